@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+// The application object: title, activation event, pending messages, termination, and the report
+// of exceptions that escape a handler.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+
+    static Application *instance();
+
+    // The executable's file name up to its first full stop, every letter after the first in lower case.
+    static QString title();
+    static QString titleFor(const QString &executablePath);
+
+    // Positional parameters after the program's name.
+    static QStringList parameters();
+
+    static void processMessages();
+    // The message loop ends once the running handler has returned.
+    static void terminate();
+    static bool terminated();
+
+    // The default error box for an exception: its message, with a full stop appended when the last
+    // character sorts after the full stop.
+    static void showException(const std::exception &error);
+    static QString errorBoxText(const QString &message);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+signals:
+    // The application became the active application (or its main window was first shown).
+    void activated();
+
+private:
+    static bool s_terminated;
+};
