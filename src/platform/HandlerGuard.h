@@ -3,6 +3,7 @@
 #include "Application.h"
 
 #include <exception>
+#include <stdexcept>
 
 // Runs a handler that Qt calls; an exception that escapes it ends the handler and shows the
 // default error box, and the program goes on.
