@@ -1,0 +1,84 @@
+#pragma once
+
+#include "encoder/IKIVEncoder.h"
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class TForm_Main;
+}
+
+// The main window: issuing tokens and validity, reviewing a card, the encoder's settings.
+class TForm_Main : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Without an encoder the window makes its own, on the session bus.
+    explicit TForm_Main(std::unique_ptr<IKIVEncoder> encoder = nullptr, QWidget *parent = nullptr);
+    ~TForm_Main() override;
+
+    void FormCreate(QObject *Sender);
+    void AppActivate(QObject *Sender);
+    void eDatumOdChange(QObject *Sender);
+    void eDatumDoChange(QObject *Sender);
+    void eSteviloDniChange(QObject *Sender);
+    void eDatumOdKeyPress(QObject *Sender, QChar &Key);
+    void eDatumDoKeyPress(QObject *Sender, QChar &Key);
+    void eSteviloDniKeyPress(QObject *Sender, QChar &Key);
+    void btnLoginClick(QObject *Sender);
+    void Button1Click(QObject *Sender);
+    void Button3Click(QObject *Sender);
+    void btnIzdajaClick(QObject *Sender);
+    void btnBeriClick(QObject *Sender);
+    void btnPrazniClick(QObject *Sender);
+    void Button7Click(QObject *Sender);
+    void Button8Click(QObject *Sender);
+    void ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &VeljaOd, const QString &VeljaDo,
+                       int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek);
+    void BeriPodatkeKartice(int32_t NCard);
+
+    // The window's controls, by their form names.
+    std::unique_ptr<Ui::TForm_Main> ui;
+    IKIVEncoder *KIVEncoder1;
+
+    QString BazaIme;
+    QString BazaUporabnik;
+    QString BazaGeslo;
+    QString DatumOd;
+    QString DatumDo;
+    int32_t IdKupca = 0;
+    int32_t IdPlovila = 0;
+    int32_t StevilkaKartice = 0;
+    int32_t SteviloZetonov = 0;
+    int32_t ZetonovNaKartici = 0;
+    QString VeljaOd;
+    QString VeljaDo;
+    QString ImePriimek;
+    bool PrviZagon = true;
+
+    // The main window's native handle, for the encoder's parent window.
+    ParentWindow Handle();
+    // The interface level: the index of the "Mode:" list, read at each call.
+    int32_t UiMode() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void connectHandlers();
+    void reportFailedIssue();
+
+    std::unique_ptr<IKIVEncoder> m_encoder;
+    bool m_shown = false;
+    // A card reading is running; it lets pending messages through, and card operations wait for it.
+    bool m_reading = false;
+    // The last reading read the card and its token count.
+    bool m_cardTokensRead = false;
+};
+
+extern TForm_Main *Form_Main;
