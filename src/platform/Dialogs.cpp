@@ -3,9 +3,7 @@
 #include "Application.h"
 #include "oracle/LogonDialog.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 DialogSeam *Dialogs::s_seam = nullptr;
 
@@ -21,12 +19,9 @@ QString withLineBreaks(QString text)
 
 void execBox(QMessageBox::Icon icon, const QString &text)
 {
+    // No parent: Qt then centres the box on the screen rather than over a window.
     QMessageBox box(icon, Application::title(), withLineBreaks(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    // Without a parent Qt centres a dialog over the active window; these boxes belong in the middle of the screen.
-    box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();
 }
 

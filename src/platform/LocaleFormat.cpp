@@ -63,28 +63,6 @@ QString qtPattern(QChar conversion)
     }
 }
 
-// Maps a strftime format as nl_langinfo gives it to a Qt date/time format.
-QString qtFormatOf(const QString &posix)
-{
-    QString format;
-    for (qsizetype i = 0; i < posix.size(); ++i) {
-        if (posix[i] != QLatin1Char('%') || i + 1 == posix.size()) {
-            appendLiteral(format, posix[i]);
-            continue;
-        }
-        ++i;
-        // Alternative-representation modifiers (%Ey, %Od) name the same field.
-        if ((posix[i] == QLatin1Char('E') || posix[i] == QLatin1Char('O')) && i + 1 < posix.size())
-            ++i;
-        const QString pattern = qtPattern(posix[i]);
-        if (pattern == QLatin1String("%") || pattern == QLatin1String("\n") || pattern == QLatin1String("\t"))
-            appendLiteral(format, pattern[0]);
-        else
-            format += pattern;
-    }
-    return format;
-}
-
 enum class Field { Day, Month, Year };
 
 struct DatePart
@@ -204,6 +182,15 @@ QDate parseDate(const QString &text)
     return QLocale::system().toDate(text.trimmed(), s_shortDateFormat);
 }
 
+template <typename Value>
+Value converted(const QString &text, bool (*tryConvert)(const QString &, Value &), const char *message)
+{
+    Value value{};
+    if (!tryConvert(text, value))
+        throw EConvertError(QString::fromLatin1(message).arg(text));
+    return value;
+}
+
 QString withSeparator(QString number)
 {
     number.replace(QLatin1Char('.'), s_decimalSeparator);
@@ -212,11 +199,32 @@ QString withSeparator(QString number)
 
 } // namespace
 
+QString LocaleFormat::qtFormat(const QString &posix)
+{
+    QString format;
+    for (qsizetype i = 0; i < posix.size(); ++i) {
+        if (posix[i] != QLatin1Char('%') || i + 1 == posix.size()) {
+            appendLiteral(format, posix[i]);
+            continue;
+        }
+        ++i;
+        // Alternative-representation modifiers (%Ey, %Od) name the same field.
+        if ((posix[i] == QLatin1Char('E') || posix[i] == QLatin1Char('O')) && i + 1 < posix.size())
+            ++i;
+        const QString pattern = qtPattern(posix[i]);
+        if (pattern == QLatin1String("%") || pattern == QLatin1String("\n") || pattern == QLatin1String("\t"))
+            appendLiteral(format, pattern[0]);
+        else
+            format += pattern;
+    }
+    return format;
+}
+
 void LocaleFormat::loadFromEnvironment()
 {
     std::setlocale(LC_ALL, "");
-    s_shortDateFormat = qtFormatOf(QString::fromLocal8Bit(nl_langinfo(D_FMT)));
-    s_longTimeFormat = qtFormatOf(QString::fromLocal8Bit(nl_langinfo(T_FMT)));
+    s_shortDateFormat = qtFormat(QString::fromLocal8Bit(nl_langinfo(D_FMT)));
+    s_longTimeFormat = qtFormat(QString::fromLocal8Bit(nl_langinfo(T_FMT)));
     const QString radix = QString::fromLocal8Bit(nl_langinfo(RADIXCHAR));
     if (!radix.isEmpty())
         s_decimalSeparator = radix[0];
@@ -287,10 +295,7 @@ QString LocaleFormat::dateTimeToText(const QDateTime &moment)
 
 TDateTime LocaleFormat::textToDate(const QString &text)
 {
-    TDateTime day = 0;
-    if (!tryTextToDate(text, day))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
-    return day;
+    return converted<TDateTime>(text, &LocaleFormat::tryTextToDate, "'%1' is not a valid date");
 }
 
 bool LocaleFormat::tryTextToDate(const QString &text, TDateTime &day)
@@ -304,10 +309,7 @@ bool LocaleFormat::tryTextToDate(const QString &text, TDateTime &day)
 
 int32_t LocaleFormat::textToInt(const QString &text)
 {
-    int32_t value = 0;
-    if (!tryTextToInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
+    return converted<int32_t>(text, &LocaleFormat::tryTextToInt, "'%1' is not a valid integer value");
 }
 
 bool LocaleFormat::tryTextToInt(const QString &text, int32_t &value)

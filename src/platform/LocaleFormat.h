@@ -14,6 +14,8 @@ class LocaleFormat
 public:
     // Reads the formats from the process locale (setlocale(LC_ALL, "") first).
     static void loadFromEnvironment();
+    // A strftime format as nl_langinfo gives it, as a Qt format: "%d.%m.%Y" is "dd.MM.yyyy".
+    static QString qtFormat(const QString &posixFormat);
 
     // Qt date/time format strings, e.g. "dd.MM.yyyy" and "HH:mm:ss".
     static void setShortDateFormat(const QString &format);
