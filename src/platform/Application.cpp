@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 bool Application::s_terminated = false;
+std::optional<QStringList> Application::s_parameters;
 
 namespace {
 
@@ -51,7 +52,12 @@ QString Application::titleFor(const QString &executablePath)
 
 QStringList Application::parameters()
 {
-    return QCoreApplication::arguments().mid(1);
+    return s_parameters ? *s_parameters : QCoreApplication::arguments().mid(1);
+}
+
+void Application::setParameters(const std::optional<QStringList> &parameters)
+{
+    s_parameters = parameters;
 }
 
 void Application::processMessages()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <optional>
 
 // The application object: title, activation event, pending messages, termination, and the report
 // of exceptions that escape a handler.
@@ -19,8 +20,9 @@ public:
     static QString title();
     static QString titleFor(const QString &executablePath);
 
-    // Positional parameters after the program's name.
+    // Positional parameters after the program's name, unless a test has given others.
     static QStringList parameters();
+    static void setParameters(const std::optional<QStringList> &parameters);
 
     static void processMessages();
     // The message loop ends once the running handler has returned.
@@ -40,4 +42,5 @@ signals:
 
 private:
     static bool s_terminated;
+    static std::optional<QStringList> s_parameters;
 };
