@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 TForm_Main *Form_Main = nullptr;
 
@@ -103,8 +102,6 @@ bool TForm_Main::eventFilter(QObject *watched, QEvent *event)
     return key.isNull();
 }
 
-// Under X11 without a window manager the application is never told that it became active, so the
-// first show counts as the first activation too; the start-up itself runs only once.
 void TForm_Main::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -113,5 +110,4 @@ void TForm_Main::showEvent(QShowEvent *event)
     m_shown = true;
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    QTimer::singleShot(0, this, [this] { guarded([this] { AppActivate(this); }); });
 }
