@@ -1,0 +1,210 @@
+#include "TestDatabase.h"
+
+#include "platform/oracle/TOracleSession.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+std::atomic<int> s_fixtureCount{0};
+
+const QString s_sqlite = QStringLiteral("sqlite");
+const QString s_postgres = QStringLiteral("postgres");
+
+[[noreturn]] void fail(const QString &what, const QSqlError &error)
+{
+    throw std::runtime_error(QStringLiteral("%1: %2").arg(what, error.text()).toStdString());
+}
+
+QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    // PostgreSQL prepares no DDL, so a statement without values runs as it is.
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            fail(sql, query.lastError());
+        return query;
+    }
+    if (!query.prepare(sql))
+        fail(sql, query.lastError());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(sql, query.lastError());
+    return query;
+}
+
+QString driverOf(const QString &backend)
+{
+    return backend == s_sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+// A connection to the harness's server as its superuser.
+QSqlDatabase addPostgres(const QString &connectionName, const QString &database)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(qEnvironmentVariable("KIV_TEST_PG_HOST"));
+    db.setPort(qEnvironmentVariable("KIV_TEST_PG_PORT").toInt());
+    db.setUserName(qEnvironmentVariable("KIV_TEST_PG_USER"));
+    db.setDatabaseName(database);
+    if (!db.open())
+        fail(QStringLiteral("Connecting to PostgreSQL database %1").arg(database), db.lastError());
+    return db;
+}
+
+// Runs a statement on the harness's own database, through a connection that is gone afterwards.
+void administer(const QString &sql)
+{
+    const QString name = QStringLiteral("kiv_test_admin_%1").arg(++s_fixtureCount);
+    {
+        QSqlDatabase db = addPostgres(name, qEnvironmentVariable("KIV_TEST_PG_DB"));
+        run(db, sql, {});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+QStringList TestDatabase::backends()
+{
+    return {s_sqlite, s_postgres};
+}
+
+void TestDatabase::addBackendRows()
+{
+    QTest::addColumn<QString>("backend");
+    for (const QString &backend : backends())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+QString TestDatabase::unavailableReason(const QString &backend)
+{
+    if (backend == s_postgres && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
+        return QStringLiteral("KIV_TEST_PG_HOST is not set: start scripts/pg-harness for the PostgreSQL tests");
+    return {};
+}
+
+QString TestDatabase::passwordUser()
+{
+    return qEnvironmentVariable("KIV_TEST_PG_PASSWORD_USER");
+}
+
+QString TestDatabase::password()
+{
+    return qEnvironmentVariable("KIV_TEST_PG_PASSWORD");
+}
+
+TestDatabase::TestDatabase(const QString &backend)
+    : m_id(++s_fixtureCount),
+      m_backend(backend),
+      m_secondName(QStringLiteral("kiv_test_second_%1").arg(m_id)),
+      m_driver("KIV_DB_DRIVER", driverOf(backend).toUtf8())
+{
+    if (backend != s_sqlite && backend != s_postgres)
+        throw std::runtime_error("Unknown test backend " + backend.toStdString());
+    if (backend == s_sqlite) {
+        if (!m_folder.isValid())
+            throw std::runtime_error("Cannot create a temporary folder for the SQLite database");
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver(), m_secondName);
+        db.setDatabaseName(logonDatabase());
+        if (!db.open())
+            fail(QStringLiteral("Creating SQLite database %1").arg(logonDatabase()), db.lastError());
+    } else {
+        m_pgDatabase = QStringLiteral("kiv_t%1_%2").arg(QCoreApplication::applicationPid()).arg(m_id);
+        administer(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
+        addPostgres(m_secondName, m_pgDatabase);
+    }
+    resetNcard();
+}
+
+TestDatabase::~TestDatabase()
+{
+    QSqlDatabase::database(m_secondName, false).close();
+    QSqlDatabase::removeDatabase(m_secondName);
+    if (!m_pgDatabase.isEmpty()) {
+        try {
+            // A session that a failing test left connected must not keep the database alive.
+            administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
+        } catch (const std::exception &error) {
+            qWarning("%s", error.what());
+        }
+    }
+}
+
+QString TestDatabase::backend() const
+{
+    return m_backend;
+}
+
+QString TestDatabase::driver() const
+{
+    return driverOf(m_backend);
+}
+
+QString TestDatabase::logonDatabase() const
+{
+    if (m_backend == s_sqlite)
+        return m_folder.filePath(QStringLiteral("ncard.db"));
+    return QStringLiteral("%1:%2/%3")
+        .arg(qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), m_pgDatabase);
+}
+
+QString TestDatabase::username() const
+{
+    return m_backend == s_sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
+}
+
+void TestDatabase::setLogon(TOracleSession &session, const QString &password) const
+{
+    session.LogonDatabase = logonDatabase();
+    session.LogonUsername = m_backend == s_sqlite ? QStringLiteral("kiv") : username();
+    session.LogonPassword = password;
+}
+
+void TestDatabase::resetNcard()
+{
+    const QString path = QStringLiteral(KIV_SOURCE_DIR "/sql/ncard.sql");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("Cannot read " + path.toStdString());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines.append(line);
+    }
+    execute(QStringLiteral("DROP TABLE IF EXISTS NCARD"));
+    for (const QString &statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
+        if (!statement.trimmed().isEmpty())
+            execute(statement);
+    }
+}
+
+void TestDatabase::execute(const QString &sql, const QVariantList &values)
+{
+    run(second(), sql, values);
+}
+
+QVector<QVariantList> TestDatabase::rows(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = run(second(), sql, values);
+    QVector<QVariantList> result;
+    while (query.next()) {
+        QVariantList row;
+        for (int column = 0; column < query.record().count(); ++column)
+            row.append(query.value(column));
+        result.append(row);
+    }
+    return result;
+}
+
+QSqlDatabase TestDatabase::second()
+{
+    return QSqlDatabase::database(m_secondName, false);
+}

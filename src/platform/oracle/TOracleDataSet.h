@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QObject>
+#include <QPair>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <QPair>
 #include <cstdint>
-#include <memory>
 
 class TOracleSession;
 
 // A statement on the session: SQL as lines, bound values by name (":NAME" in the text), open a
-// query and read its current row by column name, or run a write.
+// query and read its first row by column name, or run a write. An open dataset keeps only that row,
+// so it holds no cursor or lock on the database.
 class TOracleDataSet : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,8 @@ public:
     TOracleSession *Session = nullptr;
     QStringList SQL;
 
-    // Binds a value to the placeholder ":name"; a QDate is bound as a date value.
+    // Binds a value to the placeholder ":name" (name given with or without the colon); a QDate is
+    // bound as a date value.
     void SetVariable(const QString &name, const QVariant &value);
     void ClearVariables();
 
@@ -33,19 +35,24 @@ public:
     void Close();
     bool Active() const;
     bool Eof() const;
-    // Runs a statement that returns no rows; raises EOracleError.
+    // Runs a statement that returns no rows and commits it at once; a failed one is rolled back.
+    // Raises EOracleError.
     void ExecSQL();
 
     // The column of the current row as text: "" for null or no row; a date in the short date format,
     // with a blank and the long time when its time of day is not midnight.
     QString FieldAsString(const QString &column) const;
-    // Raises EOracleError when the column is missing or not an integer.
+    // 0 for null or no row; raises EOracleError when the column is missing or not an integer.
     int32_t FieldAsInteger(const QString &column) const;
 
 private:
-    QSqlQuery prepared();
+    void requireConnection() const;
+    // Runs the statement with its bound values on the query; raises EOracleError.
+    void execute(QSqlQuery &query) const;
+    QVariant field(const QString &column) const;
 
     QVector<QPair<QString, QVariant>> m_variables;
-    std::unique_ptr<QSqlQuery> m_query;
+    QSqlRecord m_row;
+    bool m_active = false;
     bool m_onRow = false;
 };

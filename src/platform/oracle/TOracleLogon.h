@@ -19,7 +19,9 @@ public:
     int Retries = 0;
 
     // ldAuto: when user name and password are both set, the first attempt needs no dialog.
-    // At most 1 + Retries attempts; a failed one shows the database's error and the dialog again.
+    // ldDatabase: the database text of the dialog is taken as well.
+    // At most 1 + Retries attempts; a failed one shows the database's error and the dialog again;
+    // "Cancel" ends at once. A driver that cannot be loaded raises EOracleError.
     // Returns true when the session is connected.
     bool Execute();
 };
