@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "platform/oracle/EOracleError.h"
 #include "platform/oracle/TOracleSession.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,16 @@ QString TestDatabase::passwordUser()
 QString TestDatabase::password()
 {
     return qEnvironmentVariable("KIV_TEST_PG_PASSWORD");
+}
+
+QString TestDatabase::errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EOracleError &error) {
+        return error.message();
+    }
+    return {};
 }
 
 TestDatabase::TestDatabase(const QString &backend)

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <QtTest>
+#include <functional>
 
 class TOracleSession;
 
@@ -28,6 +29,8 @@ public:
     // The PostgreSQL role that must give a password, and its password.
     static QString passwordUser();
     static QString password();
+    // The message of the EOracleError that the call raises, empty when it raises none.
+    static QString errorOf(const std::function<void()> &call);
 
     explicit TestDatabase(const QString &backend);
     ~TestDatabase();

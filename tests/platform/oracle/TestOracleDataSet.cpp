@@ -51,16 +51,6 @@ struct Connection
     TOracleDataSet dataSet;
 };
 
-QString errorOf(const std::function<void()> &statement)
-{
-    try {
-        statement();
-    } catch (const EOracleError &error) {
-        return error.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestOracleDataSet : public QObject
@@ -119,7 +109,7 @@ void TestOracleDataSet::statementWithoutConnectionFailsNotLoggedOn()
                                     : QStringLiteral("INSERT INTO NCARD (NCARD) VALUES (:NCARD)")};
     dataSet.SetVariable(QStringLiteral("NCARD"), 1);
 
-    const QString error = errorOf([&] { query ? dataSet.Open() : dataSet.ExecSQL(); });
+    const QString error = TestDatabase::errorOf([&] { query ? dataSet.Open() : dataSet.ExecSQL(); });
 
     QCOMPARE(error, QStringLiteral("Not logged on"));
     QVERIFY2(!oracleSession.Connected(), "no dataset logs its session on by itself");
@@ -277,7 +267,7 @@ void TestOracleDataSet::failedWriteLeavesNothingBehind()
     db.execute(QStringLiteral("CREATE TABLE PROBE (V INTEGER NOT NULL)"));
     Connection connection(db);
 
-    const QString error = errorOf([&] {
+    const QString error = TestDatabase::errorOf([&] {
         connection.run(QStringLiteral("INSERT INTO PROBE (V) VALUES (1), (:V)"), {{"V", QVariant()}});
     });
 
@@ -303,11 +293,11 @@ void TestOracleDataSet::fieldAccessByName()
 
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=4"));
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ncard")), 4);
-    QVERIFY2(!errorOf([&] { row.FieldAsString(QStringLiteral("VELJA_OD")); }).isEmpty(),
+    QVERIFY2(!TestDatabase::errorOf([&] { row.FieldAsString(QStringLiteral("VELJA_OD")); }).isEmpty(),
              "a column the query does not return is an error");
-    QVERIFY2(!errorOf([&] { row.FieldAsInteger(QStringLiteral("NOSUCH")); }).isEmpty(),
+    QVERIFY2(!TestDatabase::errorOf([&] { row.FieldAsInteger(QStringLiteral("NOSUCH")); }).isEmpty(),
              "a column the query does not return is an error");
-    QVERIFY2(!errorOf([&] { row.FieldAsInteger(QStringLiteral("IME_PRIIMEK")); }).isEmpty(),
+    QVERIFY2(!TestDatabase::errorOf([&] { row.FieldAsInteger(QStringLiteral("IME_PRIIMEK")); }).isEmpty(),
              "a text that is no integer is an error");
 
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=5"));

@@ -9,20 +9,6 @@
 #include <QSqlDatabase>
 #include <QtTest>
 
-namespace {
-
-QString logOnError(TOracleSession &session)
-{
-    try {
-        session.LogOn();
-    } catch (const EOracleError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-} // namespace
-
 class TestOracleSession : public QObject
 {
     Q_OBJECT
@@ -55,7 +41,7 @@ void TestOracleSession::unloadableDriverRaises()
     session.LogonUsername = QStringLiteral("kiv");
     session.LogonPassword = QStringLiteral("password");
 
-    const QString error = logOnError(session);
+    const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
 
     QCOMPARE(error, QStringLiteral("The database driver %1 could not be loaded").arg(QString::fromLatin1(driver)));
     QVERIFY(!session.Connected());
@@ -90,7 +76,7 @@ void TestOracleSession::postgresConnectStringForms()
                             : form == QLatin1String("dbname")         ? name
                                                                       : host + QStringLiteral(":54x/") + name;
 
-    const QString error = logOnError(session);
+    const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
 
     if (form == QLatin1String("bad port")) {
         QVERIFY2(error.contains(QLatin1String("port")), qPrintable(error));
@@ -128,11 +114,13 @@ void TestOracleSession::missingSqliteFileFailsWithoutCreatingIt()
     TOracleSession session;
 
     session.LogonDatabase = missing;
-    QVERIFY2(logOnError(session).contains(missing), "the error names the missing database file");
+    QVERIFY2(TestDatabase::errorOf([&] { session.LogOn(); }).contains(missing),
+             "the error names the missing database file");
     QVERIFY2(!QFile::exists(missing), "a failed logon creates no database file");
 
     session.LogonDatabase.clear();
-    QVERIFY2(logOnError(session).contains(defaultFile), "an empty database means kiv_duvodi.db beside the program");
+    QVERIFY2(TestDatabase::errorOf([&] { session.LogOn(); }).contains(defaultFile),
+             "an empty database means kiv_duvodi.db beside the program");
     QVERIFY(!session.Connected());
 }
 
