@@ -424,4 +424,4 @@ void TestDBgeslo::scramblerScriptWritesFileTheReaderReads()
 
 QTEST_GUILESS_MAIN(TestDBgeslo)
 
-#include "test_DBgeslo.moc"
+#include "TestDBgeslo.moc"
