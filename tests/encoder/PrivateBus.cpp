@@ -5,25 +5,12 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
 constexpr int StartTimeout = 10000;
-
-const char *const NoServicesConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 }
 
@@ -31,9 +18,17 @@ PrivateBus::PrivateBus(Activation activation)
 {
     QString config = QStringLiteral(KIV_SESSION_CONF);
     if (activation == WithoutActivation) {
+        // The same bus without the build tree's service folder.
+        QFile sessionConfig(config);
+        if (!sessionConfig.open(QIODevice::ReadOnly)) {
+            m_failure = "cannot read " + config;
+            return;
+        }
+        const QString withoutServices
+            = QString::fromUtf8(sessionConfig.readAll()).remove(QRegularExpression("<servicedir>.*</servicedir>"));
         config = m_folder.filePath("no-services.conf");
         QFile file(config);
-        if (!file.open(QIODevice::WriteOnly) || file.write(NoServicesConfig) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(withoutServices.toUtf8()) < 0) {
             m_failure = "cannot write " + config;
             return;
         }

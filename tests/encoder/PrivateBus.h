@@ -10,8 +10,8 @@
 
 // A D-Bus daemon of one test's own, so that tests running side by side never share the encoder service.
 // WithActivation runs it on the build tree's session configuration, which lets the bus start the service;
-// WithoutActivation on one that knows no services. A card file of its own is in the environment of the
-// daemon and of every service started here.
+// WithoutActivation on the same one without its service folder. A card file of its own is in the
+// environment of the daemon and of every service started here.
 class PrivateBus
 {
 public:
