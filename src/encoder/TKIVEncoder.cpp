@@ -74,8 +74,12 @@ QDBusMessage TKIVEncoder::call(
     QDBusMessage message = QDBusMessage::createMethodCall(m_owner, EncoderBus::ObjectPath, interface, member);
     message.setArguments(arguments);
     const QDBusMessage reply = m_connection.call(message, QDBus::Block, wait == OperatorWait ? OperatorTimeout : -1);
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // The instance this call went to is gone: this call fails, the next one attaches anew.
+        if (QDBusConnectionInterface *bus = m_connection.interface(); bus && !bus->isServiceRegistered(m_owner).value())
+            m_owner.clear();
         throw EOleException::fromError(QDBusError(reply));
+    }
     return reply;
 }
 

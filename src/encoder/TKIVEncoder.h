@@ -10,7 +10,7 @@ class QDBusMessage;
 
 // The card encoder reached over D-Bus. It connects on the first call: to the service that owns the bus
 // name, else to one the bus starts; a failed connection raises in that call and the next call tries
-// again. Once connected it keeps talking to that instance.
+// again. Once connected it keeps talking to that instance until a call finds it gone.
 class TKIVEncoder : public QObject, public IKIVEncoder
 {
     Q_OBJECT

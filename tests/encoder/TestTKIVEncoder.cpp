@@ -63,7 +63,7 @@ private slots:
     void firstCallHasTheBusStartTheServiceWhenNoneRuns();
     void runningInstanceOnlyNeverStartsTheService();
     void failedConnectionRaisesTheBusDescriptionAndTheNextCallRetries();
-    void keepsTalkingToTheInstanceItAttachedTo();
+    void aCallToAVanishedInstanceFailsAndTheNextAttachesAnew();
     void failedCallRaisesTheTrimmedDescription_data();
     void failedCallRaisesTheTrimmedDescription();
     void wordBoolsAreWrittenAsMinusOneOrZero_data();
@@ -143,7 +143,7 @@ void TestTKIVEncoder::failedConnectionRaisesTheBusDescriptionAndTheNextCallRetri
     QCOMPARE(encoder.CardId(), 1001);
 }
 
-void TestTKIVEncoder::keepsTalkingToTheInstanceItAttachedTo()
+void TestTKIVEncoder::aCallToAVanishedInstanceFailsAndTheNextAttachesAnew()
 {
     PrivateBus bus(PrivateBus::WithoutActivation);
     QVERIFY2(bus.isRunning(), qPrintable(bus.failure()));
@@ -153,10 +153,12 @@ void TestTKIVEncoder::keepsTalkingToTheInstanceItAttachedTo()
 
     bus.control().quit();
     QVERIFY(bus.waitUntilServiceGone());
-    QVERIFY(bus.startService({"--card", "1002"}));
+    QVERIFY(bus.startService({"--card", "1003"}));
 
     QVERIFY2(!failureOf([&] { encoder.CardId(); }).isEmpty(),
-        "a new instance knows nothing of the card read: the held connection must not move to it");
+        "a new instance knows nothing of the card read: the call to the vanished one must fail");
+    QCOMPARE(failureOf([&] { QCOMPARE(encoder.ReadCard(Window, 2), 0); }), QString());
+    QCOMPARE(encoder.CardId(), 1003);
 }
 
 void TestTKIVEncoder::failedCallRaisesTheTrimmedDescription_data()
