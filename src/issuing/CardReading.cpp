@@ -21,11 +21,12 @@ void append(QLabel *label, const QString &line)
 
 } // namespace
 
-// Reads the card in the encoder onto the review tab. Each property is asked at the step that uses it.
+// Reads the card in the encoder onto the review tab. Each property is asked at the step that uses it, and
+// the properties of one line in the order they appear in it, since C++ fixes no order among a call's arguments.
 void TForm_Main::btnBeriClick(QObject *)
 {
     const QString dash = QStringLiteral("-");
-    for (QLabel *label : {ui->Label24, ui->Label27, ui->Label28, ui->Label18})
+    for (QLabel *label : { ui->Label24, ui->Label27, ui->Label28, ui->Label18 })
         label->setText(dash);
     ui->Label29->clear();
     ui->Label19->setText(dash);
@@ -57,14 +58,15 @@ void TForm_Main::btnBeriClick(QObject *)
     ui->Label27->setText(yesNo(encoder.IsValid()));
     ui->Label28->setText(yesNo(encoder.InUse()));
     if (encoder.CardTokens() != 0)
-        ui->Label18->setText(LocaleFormat::intToText(int64_t{encoder.CardTokens()} - 100));
+        ui->Label18->setText(LocaleFormat::intToText(int64_t{ encoder.CardTokens() } - 100));
     if (encoder.HasHotel())
         ui->Label19->setText(QStringLiteral("Yes"));
-    if (encoder.HasTokenAccount())
-        ui->Label20->setText(QStringLiteral("Balance: %1, Limit: %2, Dont Return: %3")
-                                 .arg(LocaleFormat::intToText(encoder.TokenBalance()),
-                                      LocaleFormat::intToText(encoder.TokenLimit()),
-                                      LocaleFormat::intToText(encoder.TokenDontReturn())));
+    if (encoder.HasTokenAccount()) {
+        const QString balance = LocaleFormat::intToText(encoder.TokenBalance());
+        const QString limit = LocaleFormat::intToText(encoder.TokenLimit());
+        const QString dontReturn = LocaleFormat::intToText(encoder.TokenDontReturn());
+        ui->Label20->setText(QStringLiteral("Balance: %1, Limit: %2, Dont Return: %3").arg(balance, limit, dontReturn));
+    }
     if (!encoder.CardName().isEmpty())
         ui->Label21->setText(QLatin1Char('"') + encoder.CardName() + QLatin1Char('"'));
     if (encoder.HasDeposit())
@@ -73,18 +75,22 @@ void TForm_Main::btnBeriClick(QObject *)
     if (encoder.CanEmpty()) {
         ui->btnPrazni->setEnabled(true);
         if (encoder.HasTokenAccount()) {
-            if (encoder.ReturnRefundCount() > 0)
-                append(ui->Label30, QStringLiteral("(Return-Refund: %1, Value: %2) ")
-                                        .arg(LocaleFormat::intToText(encoder.ReturnRefundCount()),
-                                             LocaleFormat::fixedNumber(encoder.ReturnRefundValue())));
-            if (encoder.ReturnChargeCount() > 0)
-                append(ui->Label30, QStringLiteral("(Return-charge: %1, Value: %2) ")
-                                        .arg(LocaleFormat::intToText(encoder.ReturnChargeCount()),
-                                             LocaleFormat::fixedNumber(encoder.ReturnChargeValue())));
+            if (encoder.ReturnRefundCount() > 0) {
+                const QString count = LocaleFormat::intToText(encoder.ReturnRefundCount());
+                append(ui->Label30,
+                    QStringLiteral("(Return-Refund: %1, Value: %2) ")
+                        .arg(count, LocaleFormat::fixedNumber(encoder.ReturnRefundValue())));
+            }
+            if (encoder.ReturnChargeCount() > 0) {
+                const QString count = LocaleFormat::intToText(encoder.ReturnChargeCount());
+                append(ui->Label30,
+                    QStringLiteral("(Return-charge: %1, Value: %2) ")
+                        .arg(count, LocaleFormat::fixedNumber(encoder.ReturnChargeValue())));
+            }
         }
         if (encoder.HasDeposit() && encoder.HasDepositReturn())
             append(ui->Label32,
-                   QStringLiteral("(Return: %1) ").arg(LocaleFormat::fixedNumber(encoder.DepositReturnValue())));
+                QStringLiteral("(Return: %1) ").arg(LocaleFormat::fixedNumber(encoder.DepositReturnValue())));
     }
 
     if (encoder.CanReverse()) {
@@ -103,9 +109,9 @@ void TForm_Main::btnBeriClick(QObject *)
     ui->Button8->setEnabled(true);
     if (encoder.HasExitCharge()) {
         ui->CheckBox2->setEnabled(true);
+        const QString count = LocaleFormat::intToText(encoder.ExitChargeCount());
         ui->Label11->setText(QStringLiteral("(Exit-charge: %1, Value: %2) ")
-                                 .arg(LocaleFormat::intToText(encoder.ExitChargeCount()),
-                                      LocaleFormat::fixedNumber(encoder.ExitChargeValue())));
+                                 .arg(count, LocaleFormat::fixedNumber(encoder.ExitChargeValue())));
     }
     ui->CheckBox3->setEnabled(encoder.CanExitAccount2() != 0);
 }
