@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/LocaleFormat.h"
+#include "platform/Text.h"
 #include "ui_TForm_Main.h"
 
 #include <QLabel>
@@ -58,7 +59,7 @@ void TForm_Main::btnBeriClick(QObject *)
     ui->Label27->setText(yesNo(encoder.IsValid()));
     ui->Label28->setText(yesNo(encoder.InUse()));
     if (encoder.CardTokens() != 0)
-        ui->Label18->setText(LocaleFormat::intToText(int64_t{ encoder.CardTokens() } - 100));
+        ui->Label18->setText(LocaleFormat::intToText(wrappingAdd(encoder.CardTokens(), -100)));
     if (encoder.HasHotel())
         ui->Label19->setText(QStringLiteral("Yes"));
     if (encoder.HasTokenAccount()) {
