@@ -22,8 +22,8 @@ struct StoredLogon
 void BeriDBGeslo(QString &ime, QString &uporabnik, QString &geslo);
 
 // BeriDBGeslo for a given settings file and key setting.
-void readCredentials(const QString &fileName, const QString &keySetting, QString &database, QString &user,
-                     QString &password);
+void readCredentials(
+    const QString &fileName, const QString &keySetting, QString &database, QString &user, QString &password);
 
 // The key lines of an opened settings file; raises EInOutError when a read fails.
 StoredLogon readStoredLogon(QIODevice &file);

@@ -74,11 +74,11 @@ QJsonObject demoCards()
     };
 }
 
-}
+} // namespace
 
-CardStore::CardStore(const QString &path)
-    : m_path(path)
-{ }
+CardStore::CardStore(const QString &path) : m_path(path)
+{
+}
 
 void CardStore::load()
 {

@@ -7,9 +7,9 @@
 #include <QDBusVariant>
 
 EncoderControlClient::EncoderControlClient(const QDBusConnection &connection, const QString &serviceName)
-    : m_connection(connection)
-    , m_serviceName(serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName)
-{ }
+    : m_connection(connection), m_serviceName(serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName)
+{
+}
 
 QDBusMessage EncoderControlClient::call(const QString &method, const QVariantList &arguments)
 {

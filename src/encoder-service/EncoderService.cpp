@@ -54,13 +54,13 @@ QDBusMessage invalidArguments(const QDBusMessage &message, const QString &text)
     return message.createErrorReply(QDBusError::InvalidArgs, text);
 }
 
-}
+} // namespace
 
 EncoderService::EncoderService(StandInEncoder &encoder, QObject *parent)
-    : QDBusVirtualObject(parent)
-    , m_encoder(encoder)
-    , m_encoderInterface(interfaceFromResource(":/interfaces/org.kivduvodi.IKIVEncoder.xml"))
-    , m_controlInterface(interfaceFromResource(":/interfaces/org.kivduvodi.EncoderControl.xml"))
+    : QDBusVirtualObject(parent),
+      m_encoder(encoder),
+      m_encoderInterface(interfaceFromResource(":/interfaces/org.kivduvodi.IKIVEncoder.xml")),
+      m_controlInterface(interfaceFromResource(":/interfaces/org.kivduvodi.EncoderControl.xml"))
 {
     StandInEncoder &e = m_encoder;
     m_methods = {

@@ -23,11 +23,11 @@ bool isSet(const QJsonValue &flag)
     return flag.isBool() ? flag.toBool() : flag.toInt() != 0;
 }
 
-}
+} // namespace
 
-StandInEncoder::StandInEncoder(CardStore &store)
-    : m_store(store)
-{ }
+StandInEncoder::StandInEncoder(CardStore &store) : m_store(store)
+{
+}
 
 void StandInEncoder::insertCard(int number)
 {
@@ -58,7 +58,8 @@ int StandInEncoder::SystemSetup()
 }
 
 void StandInEncoder::Login()
-{ }
+{
+}
 
 void StandInEncoder::RefreshTables()
 {

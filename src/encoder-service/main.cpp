@@ -86,7 +86,7 @@ int serve(const QCommandLineParser &parser)
     return QCoreApplication::exec();
 }
 
-}
+} // namespace
 
 int main(int argc, char **argv)
 {

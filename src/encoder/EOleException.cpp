@@ -13,7 +13,7 @@ QString withoutTrailingPunctuation(QString text)
     return text;
 }
 
-}
+} // namespace
 
 EOleException EOleException::fromError(const QDBusError &error)
 {

@@ -17,4 +17,4 @@ inline constexpr char ComInterfaceId[] = "{05880577-31CF-4E20-992C-7CD97462634C}
 // demo choose the card in the encoder and steer its replies.
 inline constexpr char ControlInterface[] = "org.kivduvodi.EncoderControl";
 
-}
+} // namespace EncoderBus

@@ -16,13 +16,15 @@ constexpr char PropertiesInterface[] = "org.freedesktop.DBus.Properties";
 // An operator may be answering the encoder's own dialog: such a call must not end on a bus timeout.
 constexpr int OperatorTimeout = std::numeric_limits<int>::max();
 
-template <typename T> void check(const QDBusReply<T> &reply)
+template <typename T>
+void check(const QDBusReply<T> &reply)
 {
     if (!reply.isValid())
         throw EOleException::fromError(reply.error());
 }
 
-template <typename T> T valueOf(const QVariant &value)
+template <typename T>
+T valueOf(const QVariant &value)
 {
     if (value.metaType() != QMetaType::fromType<T>())
         throw EOleException("Type mismatch");
@@ -39,17 +41,18 @@ QVariant window(ParentWindow parentWindow)
     return QVariant::fromValue<qulonglong>(parentWindow);
 }
 
+} // namespace
+
+TKIVEncoder::TKIVEncoder(QObject *parent) : TKIVEncoder(QDBusConnection::sessionBus(), QString(), parent)
+{
 }
 
-TKIVEncoder::TKIVEncoder(QObject *parent)
-    : TKIVEncoder(QDBusConnection::sessionBus(), QString(), parent)
-{ }
-
 TKIVEncoder::TKIVEncoder(const QDBusConnection &connection, const QString &serviceName, QObject *parent)
-    : QObject(parent)
-    , m_connection(connection)
-    , m_serviceName(serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName)
-{ }
+    : QObject(parent),
+      m_connection(connection),
+      m_serviceName(serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName)
+{
+}
 
 void TKIVEncoder::connectToService()
 {
@@ -100,7 +103,8 @@ int32_t TKIVEncoder::cardMethod(const char *method, ParentWindow parentWindow, i
     return invokeForResult(method, {window(parentWindow), QVariant::fromValue<int32_t>(uiMode)}, OperatorWait);
 }
 
-template <typename T> T TKIVEncoder::get(const char *property)
+template <typename T>
+T TKIVEncoder::get(const char *property)
 {
     const QVariantList results
         = call(PropertiesInterface, "Get", {QString(EncoderBus::Interface), QString(property)}, ShortWait).arguments();

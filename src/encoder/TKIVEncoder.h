@@ -85,7 +85,8 @@ private:
     void invoke(const char *method, const QVariantList &arguments = {}, Wait wait = ShortWait);
     int32_t invokeForResult(const char *method, const QVariantList &arguments = {}, Wait wait = ShortWait);
     int32_t cardMethod(const char *method, ParentWindow parentWindow, int32_t uiMode);
-    template <typename T> T get(const char *property);
+    template <typename T>
+    T get(const char *property);
     void set(const char *property, const QVariant &value);
 
     QDBusConnection m_connection;

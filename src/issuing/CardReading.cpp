@@ -27,7 +27,7 @@ void append(QLabel *label, const QString &line)
 void TForm_Main::btnBeriClick(QObject *)
 {
     const QString dash = QStringLiteral("-");
-    for (QLabel *label : { ui->Label24, ui->Label27, ui->Label28, ui->Label18 })
+    for (QLabel *label : {ui->Label24, ui->Label27, ui->Label28, ui->Label18})
         label->setText(dash);
     ui->Label29->clear();
     ui->Label19->setText(dash);

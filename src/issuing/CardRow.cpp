@@ -32,12 +32,12 @@ QDate storedDate(const QString &text)
 } // namespace
 
 void TForm_Main::ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &VeljaOd, const QString &VeljaDo,
-                               int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek)
+    int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek)
 {
     int32_t rows = 0;
     try {
         TOracleDataSet *count = statement(QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD ")
-                                          + QStringLiteral(" WHERE NCARD=") + LocaleFormat::intToText(NCard));
+            + QStringLiteral(" WHERE NCARD=") + LocaleFormat::intToText(NCard));
         count->Open();
         rows = count->FieldAsInteger(QStringLiteral("ST"));
     } catch (const std::exception &) {
@@ -86,8 +86,9 @@ void TForm_Main::BeriPodatkeKartice(int32_t NCard)
 {
     ZetonovNaKartici = 0;
     try {
-        TOracleDataSet *row = statement(QStringLiteral("SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD ")
-                                        + QStringLiteral(" WHERE NCARD=") + LocaleFormat::intToText(NCard));
+        TOracleDataSet *row
+            = statement(QStringLiteral("SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD ")
+                + QStringLiteral(" WHERE NCARD=") + LocaleFormat::intToText(NCard));
         row->Open();
         ui->eDatumod2->setText(row->FieldAsString(QStringLiteral("VELJA_OD")));
         ui->eDatumDo2->setText(row->FieldAsString(QStringLiteral("VELJA_DO")));

@@ -61,17 +61,14 @@ void TForm_Main::btnIzdajaClick(QObject *Sender)
     SteviloZetonov = countOrZero(ui->eDuvodi->text());
     VeljaOd = normalisedDate(ui->eDatumOd->text());
     VeljaDo = normalisedDate(ui->eDatumDo->text());
-    const int32_t Skupaj =
-        ui->cbPristej->isChecked() ? wrappingAdd(SteviloZetonov, ZetonovNaKartici) : SteviloZetonov;
+    const int32_t Skupaj = ui->cbPristej->isChecked() ? wrappingAdd(SteviloZetonov, ZetonovNaKartici) : SteviloZetonov;
     ImePriimek = trimBlanks(ui->eIme->text()).left(40);
     ShraniVTabelo(StevilkaKartice, Skupaj, VeljaOd, VeljaDo, IdPlovila, IdKupca, ImePriimek);
 
-    const QString tokens = ui->cbPristej->isChecked()
-                               ? LocaleFormat::intToText(SteviloZetonov) + QStringLiteral(" + ")
-                                     + LocaleFormat::intToText(ZetonovNaKartici) + QStringLiteral(" = ")
-                                     + LocaleFormat::intToText(Skupaj)
-                               : LocaleFormat::intToText(Skupaj);
+    const QString tokens = ui->cbPristej->isChecked() ? LocaleFormat::intToText(SteviloZetonov) + QStringLiteral(" + ")
+            + LocaleFormat::intToText(ZetonovNaKartici) + QStringLiteral(" = ") + LocaleFormat::intToText(Skupaj)
+                                                      : LocaleFormat::intToText(Skupaj);
     const QStringList lines{QStringLiteral("Kartica ažurirana!"), LocaleFormat::intToText(StevilkaKartice), tokens,
-                            VeljaOd + QStringLiteral("  -  ") + VeljaDo, ImePriimek};
+        VeljaOd + QStringLiteral("  -  ") + VeljaDo, ImePriimek};
     Dialogs::showMessage(lines.join(QLatin1Char('\r')));
 }

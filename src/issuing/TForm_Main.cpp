@@ -16,8 +16,9 @@
 TForm_Main *Form_Main = nullptr;
 
 TForm_Main::TForm_Main(std::unique_ptr<IKIVEncoder> encoder, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+        Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm_Main>()),
       m_encoder(encoder ? std::move(encoder) : std::make_unique<TKIVEncoder>())
 {
@@ -49,7 +50,8 @@ int32_t TForm_Main::UiMode() const
 void TForm_Main::connectHandlers()
 {
     const auto onChange = [this](QLineEdit *edit, void (TForm_Main::*handler)(QObject *)) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit, handler] { guarded([=] { (this->*handler)(edit); }); });
+        connect(
+            edit, &QLineEdit::textChanged, this, [this, edit, handler] { guarded([=] { (this->*handler)(edit); }); });
     };
     onChange(ui->eDatumOd, &TForm_Main::eDatumOdChange);
     onChange(ui->eDatumod2, &TForm_Main::eDatumOdChange);

@@ -38,7 +38,7 @@ public:
     void Button7Click(QObject *Sender);
     void Button8Click(QObject *Sender);
     void ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &VeljaOd, const QString &VeljaDo,
-                       int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek);
+        int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek);
     void BeriPodatkeKartice(int32_t NCard);
 
     // The window's controls, by their form names.

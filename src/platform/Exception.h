@@ -8,7 +8,7 @@
 class Exception : public std::exception
 {
 public:
-    explicit Exception(const QString &message) : m_message(message), m_what(message.toUtf8()) {}
+    explicit Exception(const QString &message) : m_message(message), m_what(message.toUtf8()) { }
 
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }

@@ -33,33 +33,58 @@ void appendLiteral(QString &format, QChar c)
 QString qtPattern(QChar conversion)
 {
     switch (conversion.toLatin1()) {
-    case 'd': return QStringLiteral("dd");
-    case 'e': return QStringLiteral("d");
-    case 'm': return QStringLiteral("MM");
-    case 'Y': return QStringLiteral("yyyy");
-    case 'y': return QStringLiteral("yy");
+    case 'd':
+        return QStringLiteral("dd");
+    case 'e':
+        return QStringLiteral("d");
+    case 'm':
+        return QStringLiteral("MM");
+    case 'Y':
+        return QStringLiteral("yyyy");
+    case 'y':
+        return QStringLiteral("yy");
     case 'b':
-    case 'h': return QStringLiteral("MMM");
-    case 'B': return QStringLiteral("MMMM");
-    case 'a': return QStringLiteral("ddd");
-    case 'A': return QStringLiteral("dddd");
-    case 'D': return QStringLiteral("MM/dd/yy");
-    case 'F': return QStringLiteral("yyyy-MM-dd");
-    case 'H': return QStringLiteral("HH");
-    case 'k': return QStringLiteral("H");
-    case 'I': return QStringLiteral("hh");
-    case 'l': return QStringLiteral("h");
-    case 'M': return QStringLiteral("mm");
-    case 'S': return QStringLiteral("ss");
+    case 'h':
+        return QStringLiteral("MMM");
+    case 'B':
+        return QStringLiteral("MMMM");
+    case 'a':
+        return QStringLiteral("ddd");
+    case 'A':
+        return QStringLiteral("dddd");
+    case 'D':
+        return QStringLiteral("MM/dd/yy");
+    case 'F':
+        return QStringLiteral("yyyy-MM-dd");
+    case 'H':
+        return QStringLiteral("HH");
+    case 'k':
+        return QStringLiteral("H");
+    case 'I':
+        return QStringLiteral("hh");
+    case 'l':
+        return QStringLiteral("h");
+    case 'M':
+        return QStringLiteral("mm");
+    case 'S':
+        return QStringLiteral("ss");
     case 'p':
-    case 'P': return QStringLiteral("AP");
-    case 'r': return QStringLiteral("hh:mm:ss AP");
-    case 'T': return QStringLiteral("HH:mm:ss");
-    case 'R': return QStringLiteral("HH:mm");
-    case 'n': return QStringLiteral("\n");
-    case 't': return QStringLiteral("\t");
-    case '%': return QStringLiteral("%");
-    default: return {};
+    case 'P':
+        return QStringLiteral("AP");
+    case 'r':
+        return QStringLiteral("hh:mm:ss AP");
+    case 'T':
+        return QStringLiteral("HH:mm:ss");
+    case 'R':
+        return QStringLiteral("HH:mm");
+    case 'n':
+        return QStringLiteral("\n");
+    case 't':
+        return QStringLiteral("\t");
+    case '%':
+        return QStringLiteral("%");
+    default:
+        return {};
     }
 }
 

@@ -158,9 +158,12 @@ QString TOracleDataSet::FieldAsString(const QString &column) const
     if (value.typeId() == QMetaType::QString && isSqlite(Session))
         value = sqliteValue(value.toString());
     switch (value.typeId()) {
-    case QMetaType::QDate: return LocaleFormat::dateToText(value.toDate());
-    case QMetaType::QDateTime: return LocaleFormat::dateTimeToText(value.toDateTime());
-    default: return value.toString();
+    case QMetaType::QDate:
+        return LocaleFormat::dateToText(value.toDate());
+    case QMetaType::QDateTime:
+        return LocaleFormat::dateTimeToText(value.toDateTime());
+    default:
+        return value.toString();
     }
 }
 
