@@ -1,0 +1,300 @@
+#include "NcardTable.h"
+#include "PrivateBus.h"
+#include "TestDatabase.h"
+#include "XvfbDisplay.h"
+#include "platform/LocaleFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ProgramTimeout = 30000;
+const QString MainWindowTitle = QStringLiteral("Izdajanje žetonov");
+const QString BoxTitle = QStringLiteral("Kiv_duvodi");
+const QString LogonTitle = QStringLiteral("Oracle Logon");
+const QByteArray Key = "Kv7q";
+// The middle of the button "Izdaja žetonov/veljavnost": its place on the tab page in the form (280, 140;
+// 190 x 30), plus the page's place in the window, below the tab bar.
+const QPoint IssueButton(6 + 280 + 95, 6 + 25 + 140 + 15);
+// A demo card of the stand-in service, with 12 tokens on it.
+constexpr int HotelGuestCard = 1002;
+
+// The first parameters of "5 12 34 DatumOd DatumDo operater", the dates in the short date format of the
+// locale that the program inherits from this test.
+QStringList commandLine(int count)
+{
+    return QStringList{"5", "12", "34", LocaleFormat::dateToText(QDate(2025, 7, 1)),
+        LocaleFormat::dateToText(QDate(2025, 7, 4)), "operater"}
+        .mid(0, count);
+}
+
+// The program holds a connection to the database: the SQLite file is open in it, or PostgreSQL has a
+// session on the database besides the test's own.
+bool holdsConnection(TestDatabase &db, qint64 pid)
+{
+    if (db.backend() == QLatin1String("sqlite")) {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QString file = QFileInfo(db.logonDatabase()).canonicalFilePath();
+        for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (QFile::symLinkTarget(descriptors.filePath(descriptor)) == file)
+                return true;
+        return false;
+    }
+    return db.rows(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                  "AND pid <> pg_backend_pid()"))
+               .value(0)
+               .value(0)
+               .toInt()
+        > 0;
+}
+
+// Notes each opening of the files, by any process, from its creation on.
+class Openings
+{
+public:
+    explicit Openings(const QStringList &paths) : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString &path : paths)
+            if (m_inotify < 0 || inotify_add_watch(m_inotify, QFile::encodeName(path).constData(), IN_OPEN) < 0)
+                m_failure
+                    += QStringLiteral("cannot watch %1: %2 ").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~Openings()
+    {
+        if (m_inotify >= 0)
+            close(m_inotify);
+    }
+    Openings(const Openings &) = delete;
+    Openings &operator=(const Openings &) = delete;
+
+    const QString &failure() const { return m_failure; }
+    bool any() const
+    {
+        alignas(inotify_event) char events[4096];
+        return read(m_inotify, events, sizeof events) > 0;
+    }
+
+private:
+    int m_inotify;
+    QString m_failure;
+};
+
+} // namespace
+
+// The built program as it is installed: a folder of its own with the executable and VELORK.INI beside it.
+// It runs on the test's own X server and session bus; the bus starts the stand-in encoder service.
+class InstalledProgram
+{
+public:
+    InstalledProgram()
+    {
+        if (!folder.isValid())
+            m_failure = QStringLiteral("cannot create a folder for the program");
+        else if (!display.isRunning())
+            m_failure = display.failure();
+        else if (!bus.isRunning())
+            m_failure = bus.failure();
+        else if (!QFile::copy(QStringLiteral(KIV_PROGRAM), executable()))
+            m_failure = QStringLiteral("cannot copy the program to ") + executable();
+    }
+
+    ~InstalledProgram()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    InstalledProgram(const InstalledProgram &) = delete;
+    InstalledProgram &operator=(const InstalledProgram &) = delete;
+
+    const QString &failure() const { return m_failure; }
+    QString executable() const { return folder.filePath(QStringLiteral("KIV_DUVODI")); }
+    QString settingsFile() const { return folder.filePath(QStringLiteral("VELORK.INI")); }
+
+    // VELORK.INI with a connect string for the database, its user name and a password, scrambled under the
+    // key the program is given. A stored text holds at most 30 characters: the SQLite file is reached
+    // through a link beside the program, and PostgreSQL's socket folder comes from libpq's own settings.
+    bool install(const TestDatabase &db)
+    {
+        QString connectString = QStringLiteral("ncard.db");
+        m_environment.insert(QStringLiteral("KIV_DB_DRIVER"), db.driver());
+        if (db.backend() == QLatin1String("sqlite")) {
+            if (!QFile::link(db.logonDatabase(), folder.filePath(connectString)))
+                return false;
+        } else {
+            connectString = db.logonDatabase().section(QLatin1Char('/'), -1);
+            m_environment.insert(QStringLiteral("PGHOST"), qEnvironmentVariable("KIV_TEST_PG_HOST"));
+            m_environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("KIV_TEST_PG_PORT"));
+        }
+        QProcess scrambler;
+        scrambler.setProcessChannelMode(QProcess::ForwardedChannels);
+        scrambler.start(QStringLiteral("python3"),
+            {QStringLiteral(KIV_SOURCE_DIR "/scripts/make-velork"), QStringLiteral("-o"), settingsFile(),
+                QString::fromLatin1(Key), connectString,
+                db.username().isEmpty() ? QStringLiteral("kiv") : db.username(), QStringLiteral("password")});
+        return scrambler.waitForFinished(ProgramTimeout) && scrambler.exitStatus() == QProcess::NormalExit
+            && scrambler.exitCode() == 0;
+    }
+
+    void start(const QStringList &parameters)
+    {
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        QDir().mkdir(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = bus.environment();
+        environment.insert(m_environment);
+        environment.insert(QStringLiteral("DISPLAY"), display.name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("KIV_VELORK_KEY"), QString::fromLatin1(Key));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(folder.path());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(executable(), parameters);
+    }
+
+    bool endedWithZero()
+    {
+        return program.waitForFinished(ProgramTimeout) && program.exitStatus() == QProcess::NormalExit
+            && program.exitCode() == 0;
+    }
+
+    QTemporaryDir folder;
+    XvfbDisplay display;
+    PrivateBus bus{PrivateBus::WithActivation};
+    QProcess program;
+
+private:
+    QString m_failure;
+    QProcessEnvironment m_environment;
+};
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest_data();
+    void startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest();
+    void confirmedIssueOutlivesTheKilledProgram_data();
+    void confirmedIssueOutlivesTheKilledProgram();
+    void fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase();
+
+private:
+    // Starts the program with six parameters and issues to the hotel guest's card with a click on the issue
+    // button; returns the confirmation box, 0 when none came.
+    XvfbDisplay::Window issueThroughTheWindow(
+        InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow);
+};
+
+void TestProgram::initTestCase()
+{
+    LocaleFormat::loadFromEnvironment();
+}
+
+XvfbDisplay::Window TestProgram::issueThroughTheWindow(
+    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
+{
+    if (!installed.install(db))
+        return 0;
+    installed.bus.control().insertCard(HotelGuestCard);
+    installed.start(commandLine(6));
+
+    mainWindow = installed.display.waitForWindow(MainWindowTitle);
+    if (!mainWindow) {
+        qWarning("no main window; on the screen: %s", qPrintable(installed.display.titles().join(' ')));
+        return 0;
+    }
+    // The start-up lets window messages through before its logon; a click then would find no connection.
+    if (!QTest::qWaitFor([&] { return holdsConnection(db, installed.program.processId()); }, ProgramTimeout)) {
+        qWarning("the program did not log on; on the screen: %s", qPrintable(installed.display.titles().join(' ')));
+        return 0;
+    }
+    if (!installed.display.click(mainWindow, IssueButton))
+        return 0;
+    return installed.display.waitForWindow(BoxTitle);
+}
+
+void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest_data()
+{
+    TestDatabase::addBackendRows();
+}
+
+void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest()
+{
+    KIV_TEST_DATABASE(db);
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+
+    XvfbDisplay::Window mainWindow = 0;
+    const XvfbDisplay::Window confirmation = issueThroughTheWindow(installed, db, mainWindow);
+    QVERIFY2(confirmation, "a click on the issue button of the logged-on window confirms the issue in a box");
+    QVERIFY2(installed.display.windowsNamed(LogonTitle).isEmpty(),
+        "with user name and password in VELORK.INI the program logs on without its dialog");
+    QVERIFY2(ncardRows(db.second()) == QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"},
+        "the row holds the command line's tokens (plus the card's 12), vessel, customer and dates");
+    QCOMPARE(installed.bus.cardInFile(HotelGuestCard)["CardTokens"].toInt(), 5 + 12 + 100);
+
+    QVERIFY(installed.display.pressKeys(confirmation, QStringLiteral("Return")));
+    QVERIFY(installed.display.waitUntilGone(confirmation));
+    installed.display.requestClose(mainWindow);
+    QVERIFY2(installed.endedWithZero(), "a close request ends the program with exit code 0");
+}
+
+void TestProgram::confirmedIssueOutlivesTheKilledProgram_data()
+{
+    TestDatabase::addBackendRows();
+}
+
+void TestProgram::confirmedIssueOutlivesTheKilledProgram()
+{
+    KIV_TEST_DATABASE(db);
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+
+    XvfbDisplay::Window mainWindow = 0;
+    QVERIFY2(issueThroughTheWindow(installed, db, mainWindow), "the issue is confirmed");
+    installed.program.kill();
+    QVERIFY(installed.program.waitForFinished(ProgramTimeout));
+
+    const QString name = QStringLiteral("after-kill");
+    {
+        QSqlDatabase fresh = QSqlDatabase::cloneDatabase(db.second(), name);
+        QVERIFY2(fresh.open(), qPrintable(fresh.lastError().text()));
+        QVERIFY2(ncardRows(fresh) == QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"},
+            "a confirmed row is permanent, whatever becomes of the program afterwards");
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TestProgram::fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase()
+{
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    TestDatabase db(QStringLiteral("sqlite"));
+    QVERIFY(installed.install(db));
+    const Openings openings({installed.settingsFile(), db.logonDatabase()});
+    QVERIFY2(openings.failure().isEmpty(), qPrintable(openings.failure()));
+
+    installed.start(commandLine(5));
+    const XvfbDisplay::Window usage = installed.display.waitForWindow(BoxTitle);
+    QVERIFY2(usage, qPrintable("the usage box comes; on the screen: " + installed.display.titles().join(' ')));
+    QVERIFY(installed.display.pressKeys(usage, QStringLiteral("Return")));
+    QVERIFY2(installed.endedWithZero(), "OK on the usage box ends the program with exit code 0");
+    QVERIFY2(!openings.any(), "a start-up that ends at the usage opens neither VELORK.INI nor the database");
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "TestProgram.moc"
