@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeEncoder.h"
+#include "NcardTable.h"
 #include "RecordingDialogs.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
@@ -67,17 +68,7 @@ namespace NcardRows {
 
 inline QStringList read(TestDatabase &db)
 {
-    QStringList rows;
-    const auto stored = db.rows(QStringLiteral(
-        "SELECT NCARD, VELJA_OD, VELJA_DO, STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK FROM NCARD"));
-    for (const QVariantList &row : stored) {
-        QStringList values;
-        for (const QVariant &value : row)
-            values << (value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString());
-        rows << values.join(QLatin1Char('|'));
-    }
-    rows.sort();
-    return rows;
+    return ncardRows(db.second());
 }
 
 inline void seed(TestDatabase &db, const QStringList &rows)
