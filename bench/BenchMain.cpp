@@ -1,0 +1,25 @@
+#include "BenchMain.h"
+
+#include "platform/Application.h"
+#include "platform/LocaleFormat.h"
+
+int runBenchmarks(int argc, char **argv, const std::function<void()> &afterRun)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application application(argc, argv);
+    LocaleFormat::loadFromEnvironment();
+    benchmark::RunSpecifiedBenchmarks();
+    if (afterRun)
+        afterRun();
+    benchmark::Shutdown();
+    return 0;
+}
+
+void skipWithError(benchmark::State &state, const QString &failure)
+{
+    state.SkipWithError(failure.toStdString().c_str());
+}
