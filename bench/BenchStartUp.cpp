@@ -87,7 +87,7 @@ void bareWindowInProcess(benchmark::State &state)
 void timeProgramStarts(benchmark::State &state, const QString &program, const QStringList &arguments,
     const QProcessEnvironment &environment, const QString &watched)
 {
-    OpenWatch watch(watched);
+    OpenWatch watch({watched});
     if (!watch.failure().isEmpty()) {
         skipWithError(state, watch.failure());
         return;

@@ -1,4 +1,5 @@
 #include "NcardTable.h"
+#include "OpenWatch.h"
 #include "PrivateBus.h"
 #include "TestDatabase.h"
 #include "XvfbDisplay.h"
@@ -10,10 +11,6 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
-#include <cstring>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,37 +53,6 @@ bool holdsConnection(TestDatabase &db, qint64 pid)
                .toInt()
         > 0;
 }
-
-// Notes each opening of the files, by any process, from its creation on.
-class Openings
-{
-public:
-    explicit Openings(const QStringList &paths) : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        for (const QString &path : paths)
-            if (m_inotify < 0 || inotify_add_watch(m_inotify, QFile::encodeName(path).constData(), IN_OPEN) < 0)
-                m_failure
-                    += QStringLiteral("cannot watch %1: %2 ").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~Openings()
-    {
-        if (m_inotify >= 0)
-            close(m_inotify);
-    }
-    Openings(const Openings &) = delete;
-    Openings &operator=(const Openings &) = delete;
-
-    const QString &failure() const { return m_failure; }
-    bool any() const
-    {
-        alignas(inotify_event) char events[4096];
-        return read(m_inotify, events, sizeof events) > 0;
-    }
-
-private:
-    int m_inotify;
-    QString m_failure;
-};
 
 } // namespace
 
@@ -285,7 +251,7 @@ void TestProgram::fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase()
     QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
     TestDatabase db(QStringLiteral("sqlite"));
     QVERIFY(installed.install(db));
-    const Openings openings({installed.settingsFile(), db.logonDatabase()});
+    OpenWatch openings({installed.settingsFile(), db.logonDatabase()});
     QVERIFY2(openings.failure().isEmpty(), qPrintable(openings.failure()));
 
     installed.start(commandLine(5));
@@ -293,7 +259,7 @@ void TestProgram::fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase()
     QVERIFY2(usage, qPrintable("the usage box comes; on the screen: " + installed.display.titles().join(' ')));
     QVERIFY(installed.display.pressKeys(usage, QStringLiteral("Return")));
     QVERIFY2(installed.endedWithZero(), "OK on the usage box ends the program with exit code 0");
-    QVERIFY2(!openings.any(), "a start-up that ends at the usage opens neither VELORK.INI nor the database");
+    QVERIFY2(!openings.waitForOpen(0), "a start-up that ends at the usage opens neither VELORK.INI nor the database");
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

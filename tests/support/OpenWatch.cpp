@@ -6,11 +6,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-OpenWatch::OpenWatch(const QString &path)
+OpenWatch::OpenWatch(const QStringList &paths)
 {
     m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_inotify < 0 || inotify_add_watch(m_inotify, path.toLocal8Bit().constData(), IN_OPEN) < 0)
-        m_failure = QStringLiteral("cannot watch %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    for (const QString &path : paths)
+        if (m_inotify < 0 || inotify_add_watch(m_inotify, path.toLocal8Bit().constData(), IN_OPEN) < 0)
+            m_failure += QStringLiteral("cannot watch %1: %2 ").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 OpenWatch::~OpenWatch()
