@@ -62,12 +62,7 @@ struct Texts
     QStringList list() const { return {database, user, password}; }
 };
 
-enum class Settings
-{
-    None,
-    Folder,
-    File
-};
+enum class Settings { None, Folder, File };
 
 } // namespace
 
@@ -123,8 +118,8 @@ void TestDBgeslo::writeSettingsFile(const QByteArray &content) const
 void TestDBgeslo::placeSettings(Settings settings) const
 {
     if (settings == Settings::File)
-        writeSettingsFile("DATABASENAME=" + scrambled("kivdb") + "\r\nUSERNAME=" + scrambled("kiv") +
-                          "\r\nPASSWORD=" + scrambled("Geslo-\xE8") + "\r\n");
+        writeSettingsFile("DATABASENAME=" + scrambled("kivdb") + "\r\nUSERNAME=" + scrambled("kiv")
+            + "\r\nPASSWORD=" + scrambled("Geslo-\xE8") + "\r\n");
     else if (settings == Settings::Folder)
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("VELORK.INI")));
 }
@@ -142,9 +137,8 @@ void TestDBgeslo::readsKeyLinesOfSettingsFile_data()
     QTest::newRow("empty file") << QByteArray() << QStringList{none, none, none};
     QTest::newRow("no key lines") << QByteArray("[Baza]\r\n; DATABASENAME=" + db + "\r\n\r\nSERVER=x\r\n")
                                   << QStringList{none, none, none};
-    QTest::newRow("CR LF lines") << QByteArray("DATABASENAME=" + db + "\r\nUSERNAME=" + user +
-                                               "\r\nPASSWORD=" + password + "\r\n")
-                                 << QStringList{"kivdb", "kiv", "skrivno"};
+    QTest::newRow("CR LF lines") << QByteArray("DATABASENAME=" + db + "\r\nUSERNAME=" + user + "\r\nPASSWORD="
+        + password + "\r\n") << QStringList{"kivdb", "kiv", "skrivno"};
     QTest::newRow("LF lines, last without line end")
         << QByteArray("PASSWORD=" + password + "\nUSERNAME=" + user + "\nDATABASENAME=" + db)
         << QStringList{"kivdb", "kiv", "skrivno"};
@@ -208,10 +202,9 @@ void TestDBgeslo::readsKeyLinesOfSettingsFile_data()
         << QStringList{none, "kiv", "skrivno"};
     QTest::newRow("Windows-1250 password") << QByteArray("PASSWORD=" + scrambled("Geslo-\xE8\x9A\x9E\xC8\x80"))
                                            << QStringList{none, none, QString::fromUtf8("Geslo-čšžČ€")};
-    QTest::newRow("long lines and a key line across read chunks")
-        << QByteArray(QByteArray(16380, 'x') + "\nPASSWORD=" + password + "\n" + QByteArray(70000, 'y') +
-                      "\nUSERNAME=" + user)
-        << QStringList{none, "kiv", "skrivno"};
+    QTest::newRow("long lines and a key line across read chunks") << QByteArray(
+        QByteArray(16380, 'x') + "\nPASSWORD=" + password + "\n" + QByteArray(70000, 'y') + "\nUSERNAME=" + user)
+                                                                  << QStringList{none, "kiv", "skrivno"};
 }
 
 void TestDBgeslo::readsKeyLinesOfSettingsFile()
@@ -247,7 +240,7 @@ void TestDBgeslo::leavesTextsAsTheyWereWithoutFileOrKey()
     Texts read;
     readCredentials(settingsFile(), keySetting, read.database, read.user, read.password);
     QVERIFY2(read.list() == Texts().list(),
-             "without a readable settings file or a 4-character key the three texts stay as they were");
+        "without a readable settings file or a 4-character key the three texts stay as they were");
 }
 
 void TestDBgeslo::acceptsKeyOfWindows1250Characters()
@@ -374,7 +367,7 @@ void TestDBgeslo::BeriDBGesloReadsFileBesideExecutable()
     QCOMPARE(out, texts.join(u'\n') + u'\n');
     if (warns) {
         QVERIFY2(err.count(u'\n') == 1 && err.endsWith(u'\n') && err.contains(QLatin1String("KIV_VELORK_KEY")),
-                 qPrintable("without a valid key one line naming KIV_VELORK_KEY goes to standard error: " + err));
+            qPrintable("without a valid key one line naming KIV_VELORK_KEY goes to standard error: " + err));
         for (const QString &secret : {keySetting, QStringLiteral("kivdb"), QStringLiteral("Geslo")}) {
             if (!secret.isEmpty())
                 QVERIFY2(!err.contains(secret), "the warning shows neither the key setting nor a value");
@@ -399,8 +392,8 @@ void TestDBgeslo::scramblerScriptWritesFileTheReaderReads()
     QFETCH(bool, passwordOnInput);
 
     const QString password = QString::fromUtf8("Geslo-čšž");
-    QStringList arguments = {QStringLiteral(MAKE_VELORK_SCRIPT), QStringLiteral("-o"),    settingsFile(),
-                             QString::fromLatin1(kKey),          QStringLiteral("kivdb"), QStringLiteral("kiv")};
+    QStringList arguments = {QStringLiteral(MAKE_VELORK_SCRIPT), QStringLiteral("-o"), settingsFile(),
+        QString::fromLatin1(kKey), QStringLiteral("kivdb"), QStringLiteral("kiv")};
     if (!passwordOnInput)
         arguments << password;
     QProcess process;

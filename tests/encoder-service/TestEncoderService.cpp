@@ -43,7 +43,7 @@ const QJsonObject LockedCard{
 };
 const QJsonObject Tariff{{"TokenPrice", 1.5}, {"DayPrice", 4}};
 
-}
+} // namespace
 
 class TestEncoderService : public QObject
 {

@@ -57,7 +57,8 @@ PrivateBus::~PrivateBus()
     if (isRunning() && serviceRegistered()) {
         try {
             control().quit();
-        } catch (const std::exception &) { }
+        } catch (const std::exception &) {
+        }
     }
     if (m_service.state() != QProcess::NotRunning && !m_service.waitForFinished(StartTimeout))
         m_service.kill();

@@ -28,7 +28,8 @@ QString failureOf(const std::function<void()> &call)
     return QString();
 }
 
-template <typename T> void readRow(const char *property, T (IKIVEncoder::*read)(), const T &value)
+template <typename T>
+void readRow(const char *property, T (IKIVEncoder::*read)(), const T &value)
 {
     QTest::newRow(property) << EncoderCall(
         [read](IKIVEncoder &encoder) { return QVariant::fromValue((encoder.*read)()); })
@@ -49,7 +50,7 @@ void cardMethodRow(const char *method, int32_t (IKIVEncoder::*call)(ParentWindow
                           << QStringLiteral("%1(%2,1)").arg(method, WindowText) << QVariant::fromValue<int32_t>(9);
 }
 
-}
+} // namespace
 
 class TestTKIVEncoder : public QObject
 {

@@ -16,8 +16,8 @@ namespace {
 QStringList reviewLabels(Ui::TForm_Main &ui)
 {
     QStringList texts;
-    for (QLabel *label : { ui.Label24, ui.Label27, ui.Label28, ui.Label18, ui.Label29, ui.Label19, ui.Label20,
-             ui.Label30, ui.Label21, ui.Label22, ui.Label32, ui.Label11 })
+    for (QLabel *label : {ui.Label24, ui.Label27, ui.Label28, ui.Label18, ui.Label29, ui.Label19, ui.Label20,
+             ui.Label30, ui.Label21, ui.Label22, ui.Label32, ui.Label11})
         texts << label->text();
     return texts;
 }
@@ -27,13 +27,13 @@ QString enabledControls(Ui::TForm_Main &ui)
 {
     QStringList names;
     for (QWidget *control :
-        std::initializer_list<QWidget *>{ ui.btnPrazni, ui.Button7, ui.Button8, ui.CheckBox2, ui.CheckBox3 })
+        std::initializer_list<QWidget *>{ui.btnPrazni, ui.Button7, ui.Button8, ui.CheckBox2, ui.CheckBox3})
         if (control->isEnabled())
             names << control->objectName();
     return names.join(QLatin1Char(' '));
 }
 
-const QStringList s_reset{ "-", "-", "-", "-", "", "-", "-", "", "-", "-", "", "-" };
+const QStringList s_reset{"-", "-", "-", "-", "", "-", "-", "", "-", "-", "", "-"};
 
 // A valid card 4242 that is not in use, without anything else.
 FakeCardState plainCard(const std::function<void(FakeCardState &)> &change = {})
@@ -78,20 +78,20 @@ FakeCardState fullCard()
     });
 }
 
-const QStringList s_fullLabels{ "4242", "Yes", "No", "30", "(Reversal: 2,50) ", "Yes",
+const QStringList s_fullLabels{"4242", "Yes", "No", "30", "(Reversal: 2,50) ", "Yes",
     "Balance: 5, Limit: 10, Dont Return: 1",
     "(Return-Refund: 2, Value: 1,50) (Return-charge: 1, Value: 0,25) (Reversal: 7,00) ", "\"Ana\"", "12",
-    "(Return: 12,00) (Reversal: 3,00) ", "(Exit-charge: 2, Value: 3,25) " };
+    "(Return: 12,00) (Reversal: 3,00) ", "(Exit-charge: 2, Value: 3,25) "};
 
 // What the reading of the full card asks, in order, at interface level 1.
-const QStringList s_fullReading{ "ReadCard(H,1)", "CardId()", "CardId()", "CardTokens()", "IsValid()", "InUse()",
+const QStringList s_fullReading{"ReadCard(H,1)", "CardId()", "CardId()", "CardTokens()", "IsValid()", "InUse()",
     "CardTokens()", "CardTokens()", "HasHotel()", "HasTokenAccount()", "TokenBalance()", "TokenLimit()",
     "TokenDontReturn()", "CardName()", "CardName()", "HasDeposit()", "DepositValue()", "CanEmpty()",
     "HasTokenAccount()", "ReturnRefundCount()", "ReturnRefundCount()", "ReturnRefundValue()", "ReturnChargeCount()",
     "ReturnChargeCount()", "ReturnChargeValue()", "HasDeposit()", "HasDepositReturn()", "DepositReturnValue()",
     "CanReverse()", "CardTokens()", "TokensReversalValue()", "HasTokenAccount()", "AccountReversalValue()",
     "HasDeposit()", "DepositReversalValue()", "CanExit()", "HasExitCharge()", "ExitChargeCount()", "ExitChargeValue()",
-    "CanExitAccount2()" };
+    "CanExitAccount2()"};
 
 } // namespace
 
@@ -137,7 +137,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
     QTest::newRow("every flag and count")
         << fullCard() << s_fullLabels << "btnPrazni Button7 Button8 CheckBox2 CheckBox3";
     addReading("plain card: hotel and name rows stay -", {}, "", {});
-    addReading("any non-zero flag is true", { { 2, "Yes" }, { 5, "Yes" } }, "btnPrazni", [](FakeCardState &c) {
+    addReading("any non-zero flag is true", {{2, "Yes"}, {5, "Yes"}}, "btnPrazni", [](FakeCardState &c) {
         c.IsValid = 1;
         c.InUse = 7;
         c.HasHotel = 1;
@@ -147,11 +147,11 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
         c.CanReverse = WordTrue;
         c.TokensReversalValue = 4;
     });
-    addReading("raw tokens 100 shows 0", { { 3, "0" } }, "", [](FakeCardState &c) { c.CardTokens = 100; });
-    addReading("raw tokens 130 shows 30", { { 3, "30" } }, "", [](FakeCardState &c) { c.CardTokens = 130; });
-    addReading("raw tokens 40 shows -60", { { 3, "-60" } }, "", [](FakeCardState &c) { c.CardTokens = 40; });
+    addReading("raw tokens 100 shows 0", {{3, "0"}}, "", [](FakeCardState &c) { c.CardTokens = 100; });
+    addReading("raw tokens 130 shows 30", {{3, "30"}}, "", [](FakeCardState &c) { c.CardTokens = 130; });
+    addReading("raw tokens 40 shows -60", {{3, "-60"}}, "", [](FakeCardState &c) { c.CardTokens = 40; });
     addReading("refund and account reversal, no charge line",
-        { { 6, "Balance: 0, Limit: 0, Dont Return: 0" }, { 7, "(Return-Refund: 2, Value: 1,50) (Reversal: 7,00) " } },
+        {{6, "Balance: 0, Limit: 0, Dont Return: 0"}, {7, "(Return-Refund: 2, Value: 1,50) (Reversal: 7,00) "}},
         "btnPrazni Button7", [](FakeCardState &c) {
             c.HasTokenAccount = WordTrue;
             c.CanEmpty = WordTrue;
@@ -162,7 +162,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
             c.AccountReversalValue = 7;
         });
     addReading("charge line only, negative refund count",
-        { { 6, "Balance: -3, Limit: 0, Dont Return: 0" }, { 7, "(Return-charge: 3, Value: -0,50) " } }, "btnPrazni",
+        {{6, "Balance: -3, Limit: 0, Dont Return: 0"}, {7, "(Return-charge: 3, Value: -0,50) "}}, "btnPrazni",
         [](FakeCardState &c) {
             c.HasTokenAccount = WordTrue;
             c.CanEmpty = WordTrue;
@@ -171,7 +171,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
             c.ReturnChargeCount = 3;
             c.ReturnChargeValue = -0.5;
         });
-    addReading("cannot empty: no return lines", { { 6, "Balance: 0, Limit: 0, Dont Return: 0" }, { 9, "2,5" } }, "",
+    addReading("cannot empty: no return lines", {{6, "Balance: 0, Limit: 0, Dont Return: 0"}, {9, "2,5"}}, "",
         [](FakeCardState &c) {
             c.HasTokenAccount = WordTrue;
             c.ReturnRefundCount = 2;
@@ -181,7 +181,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
             c.HasDepositReturn = WordTrue;
             c.DepositReturnValue = 4;
         });
-    addReading("deposit 12 shows 12, its return 12,00", { { 9, "12" }, { 10, "(Return: 12,00) " } }, "btnPrazni",
+    addReading("deposit 12 shows 12, its return 12,00", {{9, "12"}, {10, "(Return: 12,00) "}}, "btnPrazni",
         [](FakeCardState &c) {
             c.HasDeposit = WordTrue;
             c.DepositValue = 12;
@@ -196,7 +196,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
         c.DepositReturnValue = 12;
         c.DepositReversalValue = 5;
     });
-    addReading("quoted name", { { 8, "\"Ana \"A\" Novak\"" } }, "",
+    addReading("quoted name", {{8, "\"Ana \"A\" Novak\""}}, "",
         [](FakeCardState &c) { c.CardName = QStringLiteral("Ana \"A\" Novak"); });
     addReading("cannot exit: exit gates stay closed", {}, "", [](FakeCardState &c) {
         c.HasExitCharge = WordTrue;
@@ -207,7 +207,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
         c.CanExit = WordTrue;
         c.CanExitAccount2 = WordTrue;
     });
-    addReading("exit with charge, no account 2", { { 11, "(Exit-charge: 2, Value: 3,25) " } }, "Button8 CheckBox2",
+    addReading("exit with charge, no account 2", {{11, "(Exit-charge: 2, Value: 3,25) "}}, "Button8 CheckBox2",
         [](FakeCardState &c) {
             c.CanExit = WordTrue;
             c.HasExitCharge = WordTrue;
@@ -286,7 +286,7 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep()
     while (!expected.at(failing).startsWith(member + QLatin1Char('(')))
         ++failing;
     QCOMPARE(fixture.encoder->calls(), expected.mid(0, failing + 1));
-    QCOMPARE(fixture.dialogs.errors(), QStringList{ "Card removed." });
+    QCOMPARE(fixture.dialogs.errors(), QStringList{"Card removed."});
     QCOMPARE(reviewLabels(fixture.ui()), labels);
     QCOMPARE(enabledControls(fixture.ui()), enabled);
 }
@@ -296,7 +296,7 @@ void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
     TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
     fixture.logOn(db);
-    NcardRows::seed(db, { QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak") });
+    NcardRows::seed(db, {QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak")});
     Ui::TForm_Main &ui = fixture.ui();
     fixture.encoder->card() = fullCard();
     ui.btnBeri->click();
@@ -306,11 +306,11 @@ void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
 
     ui.btnBeri->click();
 
-    QCOMPARE(fixture.encoder->calls(), fixture.withHandle({ "ReadCard(H,2)" }));
+    QCOMPARE(fixture.encoder->calls(), fixture.withHandle({"ReadCard(H,2)"}));
     QCOMPARE(reviewLabels(ui), s_reset);
     QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
-    QCOMPARE(QStringList({ ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text(), ui.eDuvodi2->text() }),
-        QStringList({ "01.02.2025", "28.02.2025", "Ana Novak", "30" }));
+    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text(), ui.eDuvodi2->text()}),
+        QStringList({"01.02.2025", "28.02.2025", "Ana Novak", "30"}));
     QCOMPARE(fixture.window->StevilkaKartice, 4242);
     QCOMPARE(fixture.window->ZetonovNaKartici, 30);
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), "a card that cannot be read is silent");
@@ -338,8 +338,8 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped_data()
     QTest::addColumn<QString>("reading");
     QTest::addColumn<QString>("queued");
 
-    for (const char *reading : { "btnBeri", "btnIzdaja" })
-        for (const char *queued : { "btnBeri", "btnIzdaja", "btnPrazni" })
+    for (const char *reading : {"btnBeri", "btnIzdaja"})
+        for (const char *queued : {"btnBeri", "btnIzdaja", "btnPrazni"})
             QTest::newRow(qPrintable(QStringLiteral("%1 then %2").arg(reading, queued))) << reading << queued;
 }
 
@@ -361,9 +361,9 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped()
     fixture.window->findChild<QPushButton *>(reading)->click();
     QCoreApplication::processEvents();
 
-    const QStringList issue = reading == QLatin1String("btnIzdaja") ? QStringList{ "EmptyCard(H,2)" } : QStringList{};
-    QCOMPARE(fixture.encoder->calls({ "ReadCard", "EmptyCard" }),
-        fixture.withHandle(QStringList{ "ReadCard(H,2)" } + issue));
+    const QStringList issue = reading == QLatin1String("btnIzdaja") ? QStringList{"EmptyCard(H,2)"} : QStringList{};
+    QCOMPARE(
+        fixture.encoder->calls({"ReadCard", "EmptyCard"}), fixture.withHandle(QStringList{"ReadCard(H,2)"} + issue));
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 

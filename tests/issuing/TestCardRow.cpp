@@ -48,42 +48,36 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
         row("new card: insert writes all seven columns")
-            << QStringList{ s_otherCard } << 5 << 8 << QStringLiteral("Ana Novak")
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard };
+            << QStringList{s_otherCard} << 5 << 8 << QStringLiteral("Ana Novak")
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard};
         row("new card, nothing entered: insert writes the count anyway")
             << QStringList{} << 0 << 3 << QStringLiteral("Ana")
-            << QStringList{ "4242|2025-02-01|2025-02-28|3|12|34|Ana" };
+            << QStringList{"4242|2025-02-01|2025-02-28|3|12|34|Ana"};
         row("new card, empty name: insert writes it empty")
-            << QStringList{} << 5 << 5 << QString() << QStringList{ "4242|2025-02-01|2025-02-28|5|12|34|" };
+            << QStringList{} << 5 << 5 << QString() << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|"};
         row("stored card, 5 entered: update sets the count")
-            << QStringList{ old, s_otherCard } << 5 << 8 << QStringLiteral("Ana Novak")
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard };
-        row("stored card, 0 entered: update keeps the count")
-            << QStringList{ old } << 0 << 3 << QStringLiteral("Ana")
-            << QStringList{ "4242|2025-02-01|2025-02-28|7|12|34|Ana" };
-        row("stored card, -2 entered: update keeps the count")
-            << QStringList{ old } << -2 << 1 << QStringLiteral("Ana")
-            << QStringList{ "4242|2025-02-01|2025-02-28|7|12|34|Ana" };
+            << QStringList{old, s_otherCard} << 5 << 8 << QStringLiteral("Ana Novak")
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard};
+        row("stored card, 0 entered: update keeps the count") << QStringList{old} << 0 << 3 << QStringLiteral("Ana")
+                                                              << QStringList{"4242|2025-02-01|2025-02-28|7|12|34|Ana"};
+        row("stored card, -2 entered: update keeps the count") << QStringList{old} << -2 << 1 << QStringLiteral("Ana")
+                                                               << QStringList{"4242|2025-02-01|2025-02-28|7|12|34|Ana"};
         row("stored card, empty name: update keeps the name")
-            << QStringList{ old } << 5 << 8 << QString()
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Old Name" };
-        row("stored card, blanks and controls only: update keeps the name")
-            << QStringList{ old } << 5 << 8 << QStringLiteral(" \t ")
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Old Name" };
-        row("stored card, name with blanks around: stored untrimmed")
-            << QStringList{ old } << 5 << 8 << QStringLiteral(" Ana ")
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34| Ana " };
-        row("new card, apostrophe: stored unchanged")
-            << QStringList{} << 5 << 5 << QStringLiteral("O'Brien; --")
-            << QStringList{ "4242|2025-02-01|2025-02-28|5|12|34|O'Brien; --" };
+            << QStringList{old} << 5 << 8 << QString() << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Old Name"};
+        row("stored card, blanks and controls only: update keeps the name") << QStringList{
+            old} << 5 << 8 << QStringLiteral(" \t ") << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Old Name"};
+        row("stored card, name with blanks around: stored untrimmed") << QStringList{
+            old} << 5 << 8 << QStringLiteral(" Ana ") << QStringList{"4242|2025-02-01|2025-02-28|8|12|34| Ana "};
+        row("new card, apostrophe: stored unchanged") << QStringList{} << 5 << 5 << QStringLiteral("O'Brien; --")
+                                                      << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|O'Brien; --"};
         row("stored card, apostrophe: stored unchanged")
-            << QStringList{ old } << 5 << 5 << QStringLiteral("Žiga D'Arc")
-            << QStringList{ "4242|2025-02-01|2025-02-28|5|12|34|Žiga D'Arc" };
+            << QStringList{old} << 5 << 5 << QStringLiteral("Žiga D'Arc")
+            << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Žiga D'Arc"};
         row("two rows of one card: update changes both")
-            << QStringList{ old, "4242|2023-05-05|2023-05-06|1|3|4|Second", s_otherCard } << 5 << 8
+            << QStringList{old, "4242|2023-05-05|2023-05-06|1|3|4|Second", s_otherCard} << 5 << 8
             << QStringLiteral("Ana")
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Ana", "4242|2025-02-01|2025-02-28|8|12|34|Ana",
-                   s_otherCard };
+            << QStringList{
+                   "4242|2025-02-01|2025-02-28|8|12|34|Ana", "4242|2025-02-01|2025-02-28|8|12|34|Ana", s_otherCard};
     }
 }
 
@@ -121,11 +115,11 @@ void TestCardRow::negativeCardNumberFindsItsRow()
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
     fixture.logOn(db);
-    NcardRows::seed(db, { QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), s_otherCard });
+    NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), s_otherCard});
 
     fixture.window->SteviloZetonov = 5;
     fixture.window->ShraniVTabelo(-5, 5, s_from, s_to, s_vessel, s_customer, QStringLiteral("Ana"));
-    QCOMPARE(NcardRows::read(db), QStringList({ "-5|2025-02-01|2025-02-28|5|12|34|Ana", s_otherCard }));
+    QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", s_otherCard}));
 
     if (db.backend() == QLatin1String("postgres")) {
         // A write that fails before it reaches the server leaves the count as the session's last statement.
@@ -139,7 +133,7 @@ void TestCardRow::negativeCardNumberFindsItsRow()
 
     fixture.window->BeriPodatkeKartice(-5);
     QCOMPARE(DM->Ncard->SQL,
-        QStringList{ "SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-5" });
+        QStringList{"SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-5"});
     QCOMPARE(fixture.ui().eDatumod2->text(), QStringLiteral("01.02.2025"));
     QCOMPARE(fixture.ui().eIme2->text(), QStringLiteral("Ana"));
 }
@@ -156,7 +150,7 @@ void TestCardRow::saveWithoutDatabaseShowsInsertThenFails()
     QVERIFY2(messages.size() == 1 && messages.first().startsWith(QLatin1String("INSERT INTO NCARD")),
         "a failed count counts as no row, and the failed insert's text is shown first");
     QCOMPARE(messages.first(), DM->Ncard->SQL.join(QLatin1Char('\r')));
-    QCOMPARE(fixture.dialogs.errors(), QStringList{ "Not logged on." });
+    QCOMPARE(fixture.dialogs.errors(), QStringList{"Not logged on."});
 }
 
 void TestCardRow::readShowsRowAndTokensOnCard_data()
@@ -169,22 +163,22 @@ void TestCardRow::readShowsRowAndTokensOnCard_data()
     QTest::addColumn<int32_t>("onCard");
 
     const QString row = QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak");
-    const QStringList shown{ "01.02.2025", "28.02.2025", "Ana Novak" };
+    const QStringList shown{"01.02.2025", "28.02.2025", "Ana Novak"};
     for (const QString &backend : TestDatabase::backends()) {
         const auto newRow = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
-        newRow("row, raw tokens 105") << QStringList{ row, s_otherCard } << 105 << false << shown << 5;
-        newRow("row, raw tokens 0: none") << QStringList{ row } << 0 << false << shown << 0;
-        newRow("row, raw tokens 100: none") << QStringList{ row } << 100 << false << shown << 0;
-        newRow("row, raw tokens 40: never below 0") << QStringList{ row } << 40 << false << shown << 0;
-        newRow("row, token read fails: none") << QStringList{ row } << 105 << true << shown << 0;
+        newRow("row, raw tokens 105") << QStringList{row, s_otherCard} << 105 << false << shown << 5;
+        newRow("row, raw tokens 0: none") << QStringList{row} << 0 << false << shown << 0;
+        newRow("row, raw tokens 100: none") << QStringList{row} << 100 << false << shown << 0;
+        newRow("row, raw tokens 40: never below 0") << QStringList{row} << 40 << false << shown << 0;
+        newRow("row, token read fails: none") << QStringList{row} << 105 << true << shown << 0;
         newRow("no row: fields empty, tokens still read")
-            << QStringList{ s_otherCard } << 130 << false << QStringList{ "", "", "" } << 30;
+            << QStringList{s_otherCard} << 130 << false << QStringList{"", "", ""} << 30;
         newRow("null first day and name show empty")
-            << QStringList{ "4242||2025-02-28|8|12|34|" } << 105 << false << QStringList{ "", "28.02.2025", "" } << 5;
+            << QStringList{"4242||2025-02-28|8|12|34|"} << 105 << false << QStringList{"", "28.02.2025", ""} << 5;
         newRow("two rows of one card: the first shows")
-            << QStringList{ row, "4242|2023-05-05|2023-05-06|1|3|4|Second" } << 105 << false << shown << 5;
+            << QStringList{row, "4242|2023-05-05|2023-05-06|1|3|4|Second"} << 105 << false << shown << 5;
     }
 }
 
@@ -200,7 +194,7 @@ void TestCardRow::readShowsRowAndTokensOnCard()
     fixture.logOn(db);
     NcardRows::seed(db, stored);
     Ui::TForm_Main &ui = fixture.ui();
-    for (QLineEdit *field : { ui.eDatumod2, ui.eDatumDo2, ui.eIme2, ui.eDuvodi2 })
+    for (QLineEdit *field : {ui.eDatumod2, ui.eDatumDo2, ui.eIme2, ui.eDuvodi2})
         field->setText(QStringLiteral("stale"));
     fixture.window->ZetonovNaKartici = 99;
     fixture.encoder->card().CardTokens = cardTokens;
@@ -209,7 +203,7 @@ void TestCardRow::readShowsRowAndTokensOnCard()
 
     fixture.window->BeriPodatkeKartice(4242);
 
-    QCOMPARE(QStringList({ ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text() }), fields);
+    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text()}), fields);
     QCOMPARE(fixture.window->ZetonovNaKartici, onCard);
     QVERIFY2(ui.eDuvodi2->text() == QString::number(onCard), "the token field shows the tokens on the card");
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
@@ -226,8 +220,8 @@ void TestCardRow::readWithoutDatabaseKeepsRowFieldsAndTakesTokens()
 
     fixture.window->BeriPodatkeKartice(4242);
 
-    QCOMPARE(QStringList({ ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text() }),
-        QStringList({ "01.01.2025", "31.01.2025", "Earlier Card" }));
+    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text()}),
+        QStringList({"01.01.2025", "31.01.2025", "Earlier Card"}));
     QCOMPARE(fixture.window->ZetonovNaKartici, 7);
     QCOMPARE(ui.eDuvodi2->text(), QStringLiteral("7"));
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), "a failed row read is silent");

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList s_boundFields = { QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"),
-    QStringLiteral("eSteviloDni"), QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2") };
+const QStringList s_boundFields = {QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"),
+    QStringLiteral("eSteviloDni"), QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2")};
 
 // One operator's or program's action on a bound field, written "set FIELD TEXT", "type FIELD TEXT"
 // (keys typed at the end of the text) or "paste FIELD TEXT" (inserted at the end without typing).
@@ -71,73 +71,70 @@ void TestDateFields::fieldsAfterAction_data()
     };
     const QString d10 = QStringLiteral("10.03.2025");
     const QString d13 = QStringLiteral("13.03.2025");
-    const QStringList inStep = { d10, d13, "3" };
+    const QStringList inStep = {d10, d13, "3"};
 
-    row("first day set: last day follows, count kept", { "", "", "3" }, { "set eDatumOd 10.03.2025" }, inStep, 2);
-    row("first day not a date blanks the last day", inStep, { "set eDatumOd 1O.03.2025" }, { "1O.03.2025", "", "3" },
+    row("first day set: last day follows, count kept", {"", "", "3"}, {"set eDatumOd 10.03.2025"}, inStep, 2);
+    row("first day not a date blanks the last day", inStep, {"set eDatumOd 1O.03.2025"}, {"1O.03.2025", "", "3"}, 2);
+    row("empty first day blanks the last day", inStep, {"set eDatumOd "}, {"", "", "3"}, 2);
+    row("empty count blanks the last day", inStep, {"set eSteviloDni "}, {d10, "", ""}, 2);
+    row("non-numeric count blanks the last day", inStep, {"set eSteviloDni 3a"}, {d10, "", "3a"}, 2);
+    row("last day not a date stays and leaves the count", inStep, {"set eDatumDo 32.03.2025"}, {d10, "32.03.2025", "3"},
+        1);
+    row("first day not a date: a last day changes no count", {"x", "", "3"}, {"set eDatumDo 13.03.2025"},
+        {"x", d13, "3"}, 1);
+    row("last day three days before the first gives -3", inStep, {"set eDatumDo 07.03.2025"}, {d10, "07.03.2025", "-3"},
         2);
-    row("empty first day blanks the last day", inStep, { "set eDatumOd " }, { "", "", "3" }, 2);
-    row("empty count blanks the last day", inStep, { "set eSteviloDni " }, { d10, "", "" }, 2);
-    row("non-numeric count blanks the last day", inStep, { "set eSteviloDni 3a" }, { d10, "", "3a" }, 2);
-    row("last day not a date stays and leaves the count", inStep, { "set eDatumDo 32.03.2025" },
-        { d10, "32.03.2025", "3" }, 1);
-    row("first day not a date: a last day changes no count", { "x", "", "3" }, { "set eDatumDo 13.03.2025" },
-        { "x", d13, "3" }, 1);
-    row("last day three days before the first gives -3", inStep, { "set eDatumDo 07.03.2025" },
-        { d10, "07.03.2025", "-3" }, 2);
-    row("count -3 gives the last day three days before the first", inStep, { "set eSteviloDni -3" },
-        { d10, "07.03.2025", "-3" }, 2);
-    row("count typed with a leading zero is rewritten when the last day changes", { d10, d10, "0" },
-        { "type eSteviloDni 7" }, { d10, "17.03.2025", "7" }, 3);
-    row("last day in another form of the same day stays as typed", inStep, { "set eDatumDo 13.3.2025" },
-        { d10, "13.3.2025", "3" }, 1);
-    row("last day in another form with a new count is rewritten as date text", inStep, { "set eDatumDo 14.3.2025" },
-        { d10, "14.03.2025", "4" }, 3);
+    row("count -3 gives the last day three days before the first", inStep, {"set eSteviloDni -3"},
+        {d10, "07.03.2025", "-3"}, 2);
+    row("count typed with a leading zero is rewritten when the last day changes", {d10, d10, "0"},
+        {"type eSteviloDni 7"}, {d10, "17.03.2025", "7"}, 3);
+    row("last day in another form of the same day stays as typed", inStep, {"set eDatumDo 13.3.2025"},
+        {d10, "13.3.2025", "3"}, 1);
+    row("last day in another form with a new count is rewritten as date text", inStep, {"set eDatumDo 14.3.2025"},
+        {d10, "14.03.2025", "4"}, 3);
 
-    row("+ in the first day moves both days", inStep, { "type eDatumOd +" }, { "11.03.2025", "14.03.2025", "3" }, 2);
-    row("- in the first day moves both days back", inStep, { "type eDatumOd -" }, { "09.03.2025", "12.03.2025", "3" },
-        2);
-    row("+ in the last day raises the count", inStep, { "type eDatumDo +" }, { d10, "14.03.2025", "4" }, 2);
-    row("- in the last day lowers the count", inStep, { "type eDatumDo -" }, { d10, "12.03.2025", "2" }, 2);
-    row("+ in the count moves the last day", inStep, { "type eSteviloDni +" }, { d10, "14.03.2025", "4" }, 2);
-    row("- in the count at 0 gives -1", { d10, d10, "0" }, { "type eSteviloDni -" }, { d10, "09.03.2025", "-1" }, 2);
-    row("+ past the largest count wraps", { d10, "", "2147483647" }, { "type eSteviloDni +" },
-        { d10, "", "-2147483648" }, 1);
-    row("+ in a first day that is not a date changes nothing and is not typed", { "x", "", "3" }, { "type eDatumOd +" },
-        { "x", "", "3" }, 0);
-    row("- in a last day that is not a date changes nothing and is not typed", { d10, "32.03.2025", "3" },
-        { "type eDatumDo -" }, { d10, "32.03.2025", "3" }, 0);
-    row("- in a count that is not a number changes nothing and is not typed", { d10, "", "" }, { "type eSteviloDni -" },
-        { d10, "", "" }, 0);
-    row("- in the review tab's first day steps the issue tab's first day", inStep, { "type eDatumod2 -" },
-        { "09.03.2025", "12.03.2025", "3" }, 2);
-    row("+ in the review tab's last day steps the issue tab's last day", inStep, { "type eDatumDo2 +" },
-        { d10, "14.03.2025", "4" }, 2);
-    row("- in the review tab's last day steps the issue tab's last day back", inStep, { "type eDatumDo2 -" },
-        { d10, "12.03.2025", "2" }, 2);
-    row("other typed characters reach the field", inStep, { "type eSteviloDni 1" }, { d10, "10.04.2025", "31" }, 2);
-    row("pasted + is kept", inStep, { "paste eSteviloDni +1" }, { d10, "", "3+1" }, 2);
-    row("set text with - is kept", inStep, { "set eDatumOd 10-03-2025" }, { "10-03-2025", "", "3" }, 2);
+    row("+ in the first day moves both days", inStep, {"type eDatumOd +"}, {"11.03.2025", "14.03.2025", "3"}, 2);
+    row("- in the first day moves both days back", inStep, {"type eDatumOd -"}, {"09.03.2025", "12.03.2025", "3"}, 2);
+    row("+ in the last day raises the count", inStep, {"type eDatumDo +"}, {d10, "14.03.2025", "4"}, 2);
+    row("- in the last day lowers the count", inStep, {"type eDatumDo -"}, {d10, "12.03.2025", "2"}, 2);
+    row("+ in the count moves the last day", inStep, {"type eSteviloDni +"}, {d10, "14.03.2025", "4"}, 2);
+    row("- in the count at 0 gives -1", {d10, d10, "0"}, {"type eSteviloDni -"}, {d10, "09.03.2025", "-1"}, 2);
+    row("+ past the largest count wraps", {d10, "", "2147483647"}, {"type eSteviloDni +"}, {d10, "", "-2147483648"}, 1);
+    row("+ in a first day that is not a date changes nothing and is not typed", {"x", "", "3"}, {"type eDatumOd +"},
+        {"x", "", "3"}, 0);
+    row("- in a last day that is not a date changes nothing and is not typed", {d10, "32.03.2025", "3"},
+        {"type eDatumDo -"}, {d10, "32.03.2025", "3"}, 0);
+    row("- in a count that is not a number changes nothing and is not typed", {d10, "", ""}, {"type eSteviloDni -"},
+        {d10, "", ""}, 0);
+    row("- in the review tab's first day steps the issue tab's first day", inStep, {"type eDatumod2 -"},
+        {"09.03.2025", "12.03.2025", "3"}, 2);
+    row("+ in the review tab's last day steps the issue tab's last day", inStep, {"type eDatumDo2 +"},
+        {d10, "14.03.2025", "4"}, 2);
+    row("- in the review tab's last day steps the issue tab's last day back", inStep, {"type eDatumDo2 -"},
+        {d10, "12.03.2025", "2"}, 2);
+    row("other typed characters reach the field", inStep, {"type eSteviloDni 1"}, {d10, "10.04.2025", "31"}, 2);
+    row("pasted + is kept", inStep, {"paste eSteviloDni +1"}, {d10, "", "3+1"}, 2);
+    row("set text with - is kept", inStep, {"set eDatumOd 10-03-2025"}, {"10-03-2025", "", "3"}, 2);
 
-    const QStringList reading = { "set eDatumod2 01.05.2025", "set eDatumDo2 05.05.2025" };
+    const QStringList reading = {"set eDatumod2 01.05.2025", "set eDatumDo2 05.05.2025"};
     row("reading a row with the issue fields in step changes nothing", inStep, reading, inStep, 2);
-    row("reading a row replaces a last day that is not a date", { d10, "xyz", "3" }, reading, inStep, 3);
-    row("reading a row with an empty count blanks the last day", { d10, d13, "" }, reading, { d10, "", "" }, 3);
-    row("reading the same row again runs nothing", { d10, "xyz", "3" }, reading, { d10, "xyz", "3" }, 0,
-        { "01.05.2025", "05.05.2025" });
+    row("reading a row replaces a last day that is not a date", {d10, "xyz", "3"}, reading, inStep, 3);
+    row("reading a row with an empty count blanks the last day", {d10, d13, ""}, reading, {d10, "", ""}, 3);
+    row("reading the same row again runs nothing", {d10, "xyz", "3"}, reading, {d10, "xyz", "3"}, 0,
+        {"01.05.2025", "05.05.2025"});
 
     const auto startUp = [](const QString &first, const QString &last) {
         const QString today = QStringLiteral("01.03.2025");
-        return QStringList{ "set eDatumOd " + today, "set eSteviloDni 6", "set eDatumOd " + today,
-            "set eDatumDo " + today, "set eDatumOd " + first, "set eDatumDo " + last };
+        return QStringList{"set eDatumOd " + today, "set eSteviloDni 6", "set eDatumOd " + today,
+            "set eDatumDo " + today, "set eDatumOd " + first, "set eDatumDo " + last};
     };
-    row("start-up: last day four days after the first", { "", "", "" }, startUp(d10, "14.03.2025"),
-        { d10, "14.03.2025", "4" }, -1);
-    row("start-up: last day in another form is written as date text", { "", "", "" }, startUp(d10, "14.3.2025"),
-        { d10, "14.03.2025", "4" }, -1);
-    row("start-up: the same day in two forms stays as given", { "", "", "" }, startUp(d10, "10.3.2025"),
-        { d10, "10.3.2025", "0" }, -1);
-    row("start-up: last day before the first", { "", "", "" }, startUp(d13, d10), { d13, d10, "-3" }, -1);
+    row("start-up: last day four days after the first", {"", "", ""}, startUp(d10, "14.03.2025"),
+        {d10, "14.03.2025", "4"}, -1);
+    row("start-up: last day in another form is written as date text", {"", "", ""}, startUp(d10, "14.3.2025"),
+        {d10, "14.03.2025", "4"}, -1);
+    row("start-up: the same day in two forms stays as given", {"", "", ""}, startUp(d10, "10.3.2025"),
+        {d10, "10.3.2025", "0"}, -1);
+    row("start-up: last day before the first", {"", "", ""}, startUp(d13, d10), {d13, d10, "-3"}, -1);
 }
 
 void TestDateFields::fieldsAfterAction()
@@ -150,7 +147,7 @@ void TestDateFields::fieldsAfterAction()
 
     TForm_Main window(std::make_unique<FakeEncoder>());
     Ui::TForm_Main &ui = *window.ui;
-    const QList<QLineEdit *> issueFields = { ui.eDatumOd, ui.eDatumDo, ui.eSteviloDni };
+    const QList<QLineEdit *> issueFields = {ui.eDatumOd, ui.eDatumDo, ui.eSteviloDni};
     {
         const QSignalBlocker blockFrom(ui.eDatumOd);
         const QSignalBlocker blockTo(ui.eDatumDo);
@@ -166,7 +163,7 @@ void TestDateFields::fieldsAfterAction()
     for (const QString &name : s_boundFields)
         spies.push_back(std::make_unique<QSignalSpy>(window.findChild<QLineEdit *>(name), &QLineEdit::textChanged));
 
-    QStringList reviewAfter = { review.value(0), review.value(1) };
+    QStringList reviewAfter = {review.value(0), review.value(1)};
     for (const QString &action : actions) {
         perform(window, action);
         if (action.startsWith(QLatin1String("set eDatumod2 ")))
@@ -175,7 +172,7 @@ void TestDateFields::fieldsAfterAction()
             reviewAfter[1] = action.section(QLatin1Char(' '), 2);
     }
 
-    QCOMPARE(QStringList({ ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text() }), expected);
+    QCOMPARE(QStringList({ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), expected);
     QVERIFY2(ui.eDatumod2->text() == reviewAfter[0] && ui.eDatumDo2->text() == reviewAfter[1],
         "the date handlers never write the review tab's fields, and keys never reach them");
     if (handlerRuns >= 0) {

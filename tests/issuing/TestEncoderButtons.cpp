@@ -15,7 +15,7 @@ namespace {
 QString loginButtonStates(Ui::TForm_Main &ui)
 {
     QString states;
-    for (QPushButton *button : { ui.btnLogin, ui.btnIzdaja, ui.btnPrazni })
+    for (QPushButton *button : {ui.btnLogin, ui.btnIzdaja, ui.btnPrazni})
         states += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return states;
 }
@@ -84,7 +84,7 @@ void TestEncoderButtons::loginEnablesButtonsBeforeAnyErrorShows_data()
     QTest::addColumn<QStringList>("errors");
 
     QTest::newRow("login returns") << QString() << QStringList{};
-    QTest::newRow("login fails") << QStringLiteral("Encoder busy") << QStringList{ "Encoder busy." };
+    QTest::newRow("login fails") << QStringLiteral("Encoder busy") << QStringList{"Encoder busy."};
 }
 
 // A fresh window: "Izprazni" is disabled, and no card has been read.
@@ -108,7 +108,7 @@ void TestEncoderButtons::loginEnablesButtonsBeforeAnyErrorShows()
     ui.btnLogin->click();
 
     QVERIFY2(duringLogin == QLatin1String("010"), "only \"Login\" is disabled while its call runs");
-    QCOMPARE(fixture.encoder->calls(), fixture.withHandle({ "Login(H)" }));
+    QCOMPARE(fixture.encoder->calls(), fixture.withHandle({"Login(H)"}));
     QCOMPARE(loginButtonStates(ui), QStringLiteral("111"));
     QCOMPARE(dialogs.errors(), errors);
     if (!failure.isEmpty())
@@ -121,22 +121,20 @@ void TestEncoderButtons::buttonsPassHandleLevelAndOptionsAtEachClick_data()
     QTest::addColumn<bool>("tickTokenCharge");
     QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("SystemSetup: handle alone")
-        << "Button1" << false << QStringList{ "SystemSetup(H)", "SystemSetup(H)" };
-    QTest::newRow("RefreshTables: nothing")
-        << "Button3" << false << QStringList{ "RefreshTables()", "RefreshTables()" };
+    QTest::newRow("SystemSetup: handle alone") << "Button1" << false << QStringList{"SystemSetup(H)", "SystemSetup(H)"};
+    QTest::newRow("RefreshTables: nothing") << "Button3" << false << QStringList{"RefreshTables()", "RefreshTables()"};
     QTest::newRow("Izprazni: handle and level")
-        << "btnPrazni" << false << QStringList{ "EmptyCard(H,2)", "EmptyCard(H,0)" };
+        << "btnPrazni" << false << QStringList{"EmptyCard(H,2)", "EmptyCard(H,0)"};
     QTest::newRow("Reversal: handle and level")
-        << "Button7" << false << QStringList{ "ReverseCard(H,2)", "ReverseCard(H,0)" };
+        << "Button7" << false << QStringList{"ReverseCard(H,2)", "ReverseCard(H,0)"};
     QTest::newRow("Exit: both options false before every exit")
         << "Button8" << false
-        << QStringList{ "setExitTokenCharge(0)", "setExitAccount2(0)", "ExitCard(H,2)", "setExitTokenCharge(0)",
-               "setExitAccount2(0)", "ExitCard(H,0)" };
+        << QStringList{"setExitTokenCharge(0)", "setExitAccount2(0)", "ExitCard(H,2)", "setExitTokenCharge(0)",
+               "setExitAccount2(0)", "ExitCard(H,0)"};
     QTest::newRow("Exit: each option from its own box")
         << "Button8" << true
-        << QStringList{ "setExitTokenCharge(-1)", "setExitAccount2(0)", "ExitCard(H,2)", "setExitTokenCharge(-1)",
-               "setExitAccount2(0)", "ExitCard(H,0)" };
+        << QStringList{"setExitTokenCharge(-1)", "setExitAccount2(0)", "ExitCard(H,2)", "setExitTokenCharge(-1)",
+               "setExitAccount2(0)", "ExitCard(H,0)"};
 }
 
 // Two clicks with the level changed between them, after a reading that allowed every operation; every
@@ -153,7 +151,7 @@ void TestEncoderButtons::buttonsPassHandleLevelAndOptionsAtEachClick()
     card.CardTokens = 105;
     card.CanEmpty = card.CanReverse = card.CanExit = WordTrue;
     ui.btnBeri->click();
-    for (const char *method : { "SystemSetup", "EmptyCard", "ReverseCard", "ExitCard" })
+    for (const char *method : {"SystemSetup", "EmptyCard", "ReverseCard", "ExitCard"})
         fixture.encoder->setResult(QLatin1String(method), 7);
     ui.CheckBox2->setChecked(tickTokenCharge);
     fixture.encoder->clearCalls();
@@ -174,10 +172,10 @@ void TestEncoderButtons::exitFailureSkipsTheRest_data()
     QTest::addColumn<QString>("member");
     QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("ExitTokenCharge") << "setExitTokenCharge" << QStringList{ "setExitTokenCharge(0)" };
-    QTest::newRow("ExitAccount2") << "setExitAccount2" << QStringList{ "setExitTokenCharge(0)", "setExitAccount2(0)" };
+    QTest::newRow("ExitTokenCharge") << "setExitTokenCharge" << QStringList{"setExitTokenCharge(0)"};
+    QTest::newRow("ExitAccount2") << "setExitAccount2" << QStringList{"setExitTokenCharge(0)", "setExitAccount2(0)"};
     QTest::newRow("ExitCard") << "ExitCard"
-                              << QStringList{ "setExitTokenCharge(0)", "setExitAccount2(0)", "ExitCard(H,2)" };
+                              << QStringList{"setExitTokenCharge(0)", "setExitAccount2(0)", "ExitCard(H,2)"};
 }
 
 void TestEncoderButtons::exitFailureSkipsTheRest()
@@ -192,7 +190,7 @@ void TestEncoderButtons::exitFailureSkipsTheRest()
     ui.Button8->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle(calls));
-    QCOMPARE(fixture.dialogs.errors(), QStringList{ "No card." });
+    QCOMPARE(fixture.dialogs.errors(), QStringList{"No card."});
     QVERIFY2(ui.Button8->isEnabled(), "a failed exit leaves \"Exit\" enabled");
 }
 

@@ -12,8 +12,8 @@
 namespace {
 
 // The issue's own encoder calls, without the reading's.
-const QStringList s_issueMembers{ "EmptyCard", "BeginIssue", "setIssueTokens", "setIssueValidFrom", "setIssueValidTo",
-    "setIssueOption", "setIssueName", "PrepareIssue", "IssueValue", "IssueCard" };
+const QStringList s_issueMembers{"EmptyCard", "BeginIssue", "setIssueTokens", "setIssueValidFrom", "setIssueValidTo",
+    "setIssueOption", "setIssueName", "PrepareIssue", "IssueValue", "IssueCard"};
 
 // 1 February and 28 February 2025 as day numbers.
 const QString s_from = QStringLiteral("01.02.2025");
@@ -24,11 +24,11 @@ const QString s_toDay = QStringLiteral("45716");
 QStringList issueCalls(const QString &tokens, const QString &name, int level = 2)
 {
     const QString card = QStringLiteral("(H,%1)").arg(level);
-    QStringList calls{ "EmptyCard" + card, "BeginIssue()" };
+    QStringList calls{"EmptyCard" + card, "BeginIssue()"};
     if (!tokens.isEmpty())
         calls << "setIssueTokens(" + tokens + ')' << "setIssueValidFrom(" + s_fromDay + ')'
               << "setIssueValidTo(" + s_toDay + ')' << "setIssueOption(0)";
-    calls += { "setIssueName(" + name + ')', "PrepareIssue()", "IssueValue()", "IssueCard" + card };
+    calls += {"setIssueName(" + name + ')', "PrepareIssue()", "IssueValue()", "IssueCard" + card};
     return calls;
 }
 
@@ -104,56 +104,55 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
         };
         row("5 entered + 3 on the card, added")
             << "5" << true << s_from << s_to << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
         row("5 entered + 3 on the card, not added")
             << "5" << false << s_from << s_to << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "5", dates, ana }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|5|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "5", dates, ana})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Ana Novak"};
         row("empty token field: no count, dates or option; a non-date is today")
             << "" << true << "kein Datum" << s_to << ana << 2 << 0 << issueCalls("", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "0 + 3 = 3", "15.03.2025  -  " + s_to, ana }) }
-            << QStringList{} << QStringList{ "4242|2025-03-15|2025-02-28|3|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", "15.03.2025  -  " + s_to, ana})}
+            << QStringList{} << QStringList{"4242|2025-03-15|2025-02-28|3|12|34|Ana Novak"};
         row("blanks in the token field count 0")
             << "   " << true << s_from << s_to << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "0 + 3 = 3", dates, ana }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|3|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", dates, ana})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|3|12|34|Ana Novak"};
         row("letters in the token field count 0")
             << "pet" << false << s_from << s_to << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "0", dates, ana }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|0|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0", dates, ana})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|0|12|34|Ana Novak"};
         row("-5 entered with 3 on the card")
             << "-5" << true << s_from << s_to << ana << 2 << 0 << issueCalls("98", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "-5 + 3 = -2", dates, ana }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|-2|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "-5 + 3 = -2", dates, ana})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|-2|12|34|Ana Novak"};
         row("issue fails at level 2: silent")
             << "5" << true << s_from << s_to << ana << 2 << 1 << issueCalls("108", ana) << "12,5" << QStringList{}
             << QStringList{} << QStringList{};
         row("issue fails at level 1: reported")
             << "5" << true << s_from << s_to << ana << 1 << 1 << issueCalls("108", ana, 1) << "12,5"
-            << QStringList{ "Napaka pri izdaji!" } << QStringList{} << QStringList{};
+            << QStringList{"Napaka pri izdaji!"} << QStringList{} << QStringList{};
         row("issue fails at level 0: reported")
             << "5" << true << s_from << s_to << ana << 0 << 1 << issueCalls("108", ana, 0) << "12,5"
-            << QStringList{ "Napaka pri izdaji!" } << QStringList{} << QStringList{};
+            << QStringList{"Napaka pri izdaji!"} << QStringList{} << QStringList{};
         row("50-character name: encoder gets it whole, row and confirmation 40 trimmed")
             << "5" << true << s_from << s_to << paddedName << 2 << 0 << issueCalls("108", paddedName) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "5 + 3 = 8", dates, longName.left(40) }) }
-            << QStringList{} << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|" + longName.left(40) };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, longName.left(40)})}
+            << QStringList{} << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + longName.left(40)};
         row("empty name: confirmation ends in a carriage return")
             << "5" << true << s_from << s_to << "" << 2 << 0 << issueCalls("108", "") << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "5 + 3 = 8", dates, "" }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ""})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|"};
         row("short day texts are normalised")
             << "5" << true << "1.2.2025"
             << "28.2.2025" << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
-            << QStringList{ confirmation({ "Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana }) } << QStringList{}
-            << QStringList{ "4242|2025-02-01|2025-02-28|8|12|34|Ana Novak" };
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
         row("first day not a date") << "5" << true << "x" << s_to << ana << 2 << 0 << issueCalls("108", ana).mid(0, 3)
-                                    << "?" << QStringList{} << QStringList{ "'x' is not a valid date." }
-                                    << QStringList{};
+                                    << "?" << QStringList{} << QStringList{"'x' is not a valid date."} << QStringList{};
         row("last day not a date") << "5" << true << s_from << "31.02.2025" << ana << 2 << 0
                                    << issueCalls("108", ana).mid(0, 4) << "?" << QStringList{}
-                                   << QStringList{ "'31.02.2025' is not a valid date." } << QStringList{};
+                                   << QStringList{"'31.02.2025' is not a valid date."} << QStringList{};
     }
 }
 
@@ -201,10 +200,10 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("messages");
 
-    for (const char *failure : { "ReadCard returns 1", "CardTokens fails" }) {
+    for (const char *failure : {"ReadCard returns 1", "CardTokens fails"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, level 2").arg(failure))) << failure << 2 << QStringList{};
         QTest::newRow(qPrintable(QStringLiteral("%1, level 1").arg(failure)))
-            << failure << 1 << QStringList{ "Napaka pri izdaji!" };
+            << failure << 1 << QStringList{"Napaka pri izdaji!"};
     }
 }
 
@@ -254,7 +253,7 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     Ui::TForm_Main &ui = fixture.ui();
     fixture.encoder->card().CardTokens = 100;
     ui.btnIzdaja->click();
-    QCOMPARE(NcardRows::read(db), QStringList{ "4242|2025-02-01|2025-02-28|5|12|34|Ana Novak" });
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Ana Novak"});
 
     fixture.encoder->card().CardTokens = 105;
     ui.eDuvodi->setText(QStringLiteral("2"));
@@ -262,10 +261,10 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     ui.eIme->clear();
     ui.btnIzdaja->click();
 
-    QCOMPARE(NcardRows::read(db), QStringList{ "4242|2025-02-01|2025-03-31|7|12|34|Ana Novak" });
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-03-31|7|12|34|Ana Novak"});
     QCOMPARE(fixture.dialogs.messages().size(), 2);
     QCOMPARE(fixture.dialogs.messages().last(),
-        confirmation({ "Kartica ažurirana!", "4242", "2 + 5 = 7", s_from + "  -  31.03.2025", "" }));
+        confirmation({"Kartica ažurirana!", "4242", "2 + 5 = 7", s_from + "  -  31.03.2025", ""}));
     QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
@@ -278,7 +277,7 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
 
     ui.btnIzdaja->click();
 
-    QCOMPARE(fixture.encoder->calls({ "IssueCard" }), fixture.withHandle({ "IssueCard(H,2)" }));
+    QCOMPARE(fixture.encoder->calls({"IssueCard"}), fixture.withHandle({"IssueCard(H,2)"}));
     const QList<RecordingDialogs::Box> &boxes = fixture.dialogs.boxes();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes.at(0).kind, RecordingDialogs::Kind::Message);

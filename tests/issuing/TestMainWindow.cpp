@@ -115,7 +115,7 @@ void TestMainWindow::controlsAtCreation_data()
     row("TabSheet2", "tabText", QStringLiteral("Pregled"));
     row("TabSheet3", "tabText", QStringLiteral("Nastavitve"));
 
-    for (const char *edit : { "eDatumOd", "eDatumDo", "eSteviloDni", "eIme" })
+    for (const char *edit : {"eDatumOd", "eDatumDo", "eSteviloDni", "eIme"})
         row(edit, "text", QString());
     row("eDuvodi", "text", QStringLiteral("1"));
     row("cbPristej", "checked", true);
@@ -137,27 +137,26 @@ void TestMainWindow::controlsAtCreation_data()
 
     row("Label31", "text", QStringLiteral("STANJE NA KARTICI"));
     const QList<std::pair<const char *, const char *>> visibleRows
-        = { { "Label23", "ID" }, { "Label25", "Veljavna:" }, { "Label26", "Uporaba:" }, { "Label13", "Zetonov:" } };
+        = {{"Label23", "ID"}, {"Label25", "Veljavna:"}, {"Label26", "Uporaba:"}, {"Label13", "Zetonov:"}};
     for (const auto &[caption, text] : visibleRows) {
         row(caption, "text", QString::fromUtf8(text));
         row(caption, "visibleOnTab", true);
     }
     const QList<std::pair<const char *, const char *>> hiddenRows
-        = { { "Label14", "Hotel:" }, { "Label15", "Token:" }, { "Label16", "Name:" }, { "Label17", "Deposit:" } };
+        = {{"Label14", "Hotel:"}, {"Label15", "Token:"}, {"Label16", "Name:"}, {"Label17", "Deposit:"}};
     for (const auto &[caption, text] : hiddenRows) {
         row(caption, "text", QString::fromUtf8(text));
         row(caption, "visibleOnTab", false);
     }
-    for (const char *value : { "Label24", "Label27", "Label28", "Label18", "Label29", "Label11" }) {
+    for (const char *value : {"Label24", "Label27", "Label28", "Label18", "Label29", "Label11"}) {
         row(value, "text", QStringLiteral("?"));
         row(value, "visibleOnTab", true);
     }
-    for (const char *value : { "Label19", "Label20", "Label30", "Label21", "Label22", "Label32" }) {
+    for (const char *value : {"Label19", "Label20", "Label30", "Label21", "Label22", "Label32"}) {
         row(value, "text", QStringLiteral("?"));
         row(value, "visibleOnTab", false);
     }
-    for (const auto &[box, text] :
-        { std::pair{ "CheckBox2", "Exit Token Charge" }, { "CheckBox3", "Exit Account 2" } }) {
+    for (const auto &[box, text] : {std::pair{"CheckBox2", "Exit Token Charge"}, {"CheckBox3", "Exit Account 2"}}) {
         row(box, "text", QString::fromLatin1(text));
         row(box, "visibleOnTab", false);
         row(box, "enabled", false);
@@ -178,10 +177,10 @@ void TestMainWindow::controlsAtCreation_data()
     row("Label34", "text", QStringLiteral("Datum do"));
     row("Label9", "text", QStringLiteral("Ime:"));
     row("Label10", "text", QStringLiteral("Stevilo:"));
-    for (const char *edit : { "eIme2", "eDuvodi2", "eDatumod2", "eDatumDo2" })
+    for (const char *edit : {"eIme2", "eDuvodi2", "eDatumod2", "eDatumDo2"})
         row(edit, "text", QString());
     row("eIme2", "readOnly", false);
-    for (const char *edit : { "eDuvodi2", "eDatumod2", "eDatumDo2" })
+    for (const char *edit : {"eDuvodi2", "eDatumod2", "eDatumDo2"})
         row(edit, "readOnly", true);
 
     row("Button1", "text", QStringLiteral("SystemSetup"));
@@ -190,8 +189,8 @@ void TestMainWindow::controlsAtCreation_data()
     row("Button3", "enabled", true);
     row("Label7", "text", QStringLiteral("Mode:"));
     row("ComboBox1", "items",
-        QStringList{ QStringLiteral("No User Interface"), QStringLiteral("Basic User Interface"),
-            QStringLiteral("Extended  User Interface") });
+        QStringList{QStringLiteral("No User Interface"), QStringLiteral("Basic User Interface"),
+            QStringLiteral("Extended  User Interface")});
     row("ComboBox1", "currentIndex", 2);
     row("ComboBox1", "editable", false);
 }
@@ -234,12 +233,12 @@ void TestMainWindow::tabOrderFollowsEachTabsTable_data()
     QTest::addColumn<QStringList>("order");
 
     QTest::newRow("Izdaja") << "TabSheet1"
-                            << QStringList{ "eDatumOd", "eDatumDo", "eSteviloDni", "eIme", "eDuvodi", "btnIzdaja",
-                                   "btnLogin", "cbPristej" };
+                            << QStringList{"eDatumOd", "eDatumDo", "eSteviloDni", "eIme", "eDuvodi", "btnIzdaja",
+                                   "btnLogin", "cbPristej"};
     QTest::newRow("Pregled") << "TabSheet2"
-                             << QStringList{ "btnBeri", "Button7", "Button8", "CheckBox2", "CheckBox3", "eIme2",
-                                    "eDuvodi2", "eDatumod2", "eDatumDo2", "btnPrazni" };
-    QTest::newRow("Nastavitve") << "TabSheet3" << QStringList{ "Button1", "Button3", "ComboBox1" };
+                             << QStringList{"btnBeri", "Button7", "Button8", "CheckBox2", "CheckBox3", "eIme2",
+                                    "eDuvodi2", "eDatumod2", "eDatumDo2", "btnPrazni"};
+    QTest::newRow("Nastavitve") << "TabSheet3" << QStringList{"Button1", "Button3", "ComboBox1"};
 }
 
 void TestMainWindow::tabOrderFollowsEachTabsTable()

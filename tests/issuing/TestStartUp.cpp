@@ -56,13 +56,13 @@ struct SettingsFile
         if (db.backend() == QLatin1String("sqlite")) {
             QFile::remove(besideExecutable(s_sqliteLink));
             QFile::link(db.logonDatabase(), besideExecutable(s_sqliteLink));
-            fields = { QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, s_sqliteLink };
+            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, s_sqliteLink};
         } else {
             db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON NCARD TO %1").arg(TestDatabase::passwordUser()));
             host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
             port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
-            fields = { TestDatabase::passwordUser(), password.isEmpty() ? TestDatabase::password() : password,
-                db.logonDatabase().section(QLatin1Char('/'), -1) };
+            fields = {TestDatabase::passwordUser(), password.isEmpty() ? TestDatabase::password() : password,
+                db.logonDatabase().section(QLatin1Char('/'), -1)};
         }
         writeSettings(fields);
     }
@@ -89,7 +89,7 @@ struct Program
     Program &operator=(const Program &) = delete;
 
     RecordingDialogs dialogs;
-    TForm_Main window{ std::make_unique<FakeEncoder>() };
+    TForm_Main window{std::make_unique<FakeEncoder>()};
     FakeEncoder *encoder;
 };
 
@@ -151,7 +151,7 @@ void TestStartUp::init()
     LocaleFormat::setLongTimeFormat(QStringLiteral("HH:mm:ss"));
     Clock::setToday(QDate(2025, 3, 10));
     Application::setParameters(
-        QStringList{ "5", "12", "34", QStringLiteral("10.03.2025"), QStringLiteral("13.03.2025"), "user" });
+        QStringList{"5", "12", "34", QStringLiteral("10.03.2025"), QStringLiteral("13.03.2025"), "user"});
     m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", s_key);
 }
 
@@ -182,32 +182,30 @@ void TestStartUp::commandLineFillsWindowAndLogsOn_data()
     };
     const QString d10 = QStringLiteral("10.03.2025");
     const QString d13 = QStringLiteral("13.03.2025");
-    const QStringList afterDefaults = { d10, QStringLiteral("16.03.2025"), "6" };
+    const QStringList afterDefaults = {d10, QStringLiteral("16.03.2025"), "6"};
 
-    row("six good parameters", { "5", "12", "34", d10, d13, "user" }, { "5", d10, d13, "3" }, { 5, 12, 34 }, {}, true,
+    row("six good parameters", {"5", "12", "34", d10, d13, "user"}, {"5", d10, d13, "3"}, {5, 12, 34}, {}, true, false);
+    row("first parameter 007 shows as 7", {"007", "12", "34", d10, d13, "user"}, {"7", d10, d13, "3"}, {7, 12, 34}, {},
+        true, false);
+    row("seven parameters behave like six", {"5", "12", "34", d10, d13, "user", "extra"}, {"5", d10, d13, "3"},
+        {5, 12, 34}, {}, true, false);
+    row("five parameters show the usage and end the program", {"5", "12", "34", d10, d13},
+        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + s_usage}, false, true);
+    row("letters in parameter 2 stop the start-up", {"5", "abc", "34", d10, d13, "user"},
+        QStringList{"5"} + afterDefaults, {5, 0, 0}, {"error: 'abc' is not a valid integer value."}, false, false);
+    row("letters in parameter 1 stop the start-up", {"x5", "12", "34", d10, d13, "user"},
+        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"error: 'x5' is not a valid integer value."}, false, false);
+    row("parameter 3 beyond 32 bits stops the start-up", {"5", "12", "2147483648", d10, d13, "user"},
+        QStringList{"5"} + afterDefaults, {5, 12, 0}, {"error: '2147483648' is not a valid integer value."}, false,
         false);
-    row("first parameter 007 shows as 7", { "007", "12", "34", d10, d13, "user" }, { "7", d10, d13, "3" },
-        { 7, 12, 34 }, {}, true, false);
-    row("seven parameters behave like six", { "5", "12", "34", d10, d13, "user", "extra" }, { "5", d10, d13, "3" },
-        { 5, 12, 34 }, {}, true, false);
-    row("five parameters show the usage and end the program", { "5", "12", "34", d10, d13 },
-        QStringList{ "1" } + afterDefaults, { 0, 0, 0 }, { "message: " + s_usage }, false, true);
-    row("letters in parameter 2 stop the start-up", { "5", "abc", "34", d10, d13, "user" },
-        QStringList{ "5" } + afterDefaults, { 5, 0, 0 }, { "error: 'abc' is not a valid integer value." }, false,
+    row("parameter 4 not a date", {"5", "12", "34", "abc", d13, "user"}, {"5", "abc", d13, "0"}, {5, 12, 34}, {}, true,
         false);
-    row("letters in parameter 1 stop the start-up", { "x5", "12", "34", d10, d13, "user" },
-        QStringList{ "1" } + afterDefaults, { 0, 0, 0 }, { "error: 'x5' is not a valid integer value." }, false, false);
-    row("parameter 3 beyond 32 bits stops the start-up", { "5", "12", "2147483648", d10, d13, "user" },
-        QStringList{ "5" } + afterDefaults, { 5, 12, 0 }, { "error: '2147483648' is not a valid integer value." },
-        false, false);
-    row("parameter 4 not a date", { "5", "12", "34", "abc", d13, "user" }, { "5", "abc", d13, "0" }, { 5, 12, 34 }, {},
+    row("parameter 5 not a date", {"5", "12", "34", d10, "xyz", "user"}, {"5", d10, "xyz", "0"}, {5, 12, 34}, {}, true,
+        false);
+    row("parameter 5 before parameter 4", {"5", "12", "34", d13, d10, "user"}, {"5", d13, d10, "-3"}, {5, 12, 34}, {},
         true, false);
-    row("parameter 5 not a date", { "5", "12", "34", d10, "xyz", "user" }, { "5", d10, "xyz", "0" }, { 5, 12, 34 }, {},
-        true, false);
-    row("parameter 5 before parameter 4", { "5", "12", "34", d13, d10, "user" }, { "5", d13, d10, "-3" }, { 5, 12, 34 },
-        {}, true, false);
-    row("parameters 4 and 5 equal", { "5", "12", "34", d10, d10, "user" }, { "5", d10, d10, "0" }, { 5, 12, 34 }, {},
-        true, false);
+    row("parameters 4 and 5 equal", {"5", "12", "34", d10, d10, "user"}, {"5", d10, d10, "0"}, {5, 12, 34}, {}, true,
+        false);
 }
 
 void TestStartUp::commandLineFillsWindowAndLogsOn()
@@ -230,9 +228,8 @@ void TestStartUp::commandLineFillsWindowAndLogsOn()
     const Ui::TForm_Main &ui = *program.window.ui;
     QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet1);
     QCOMPARE(
-        QStringList({ ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text() }), fields);
-    QCOMPARE(
-        QList<int>({ program.window.SteviloZetonov, program.window.IdPlovila, program.window.IdKupca }), variables);
+        QStringList({ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), fields);
+    QCOMPARE(QList<int>({program.window.SteviloZetonov, program.window.IdPlovila, program.window.IdKupca}), variables);
     QCOMPARE(boxLines(program.dialogs), boxes);
     QVERIFY2(program.window.BazaUporabnik.isEmpty() != loggedOn, "the settings file is read only by a full start-up");
     QCOMPARE(DM->GlavniSession->Connected(), loggedOn);
@@ -249,9 +246,9 @@ void TestStartUp::laterActivationDoesNothing_data()
 
     const QString d10 = QStringLiteral("10.03.2025");
     const QString d13 = QStringLiteral("13.03.2025");
-    QTest::newRow("after a complete start-up") << QStringList{ "5", "12", "34", d10, d13, "user" };
-    QTest::newRow("after a start-up that stopped on an error") << QStringList{ "5", "abc", "34", d10, d13, "user" };
-    QTest::newRow("after the usage") << QStringList{ "5", "12", "34", d10, d13 };
+    QTest::newRow("after a complete start-up") << QStringList{"5", "12", "34", d10, d13, "user"};
+    QTest::newRow("after a start-up that stopped on an error") << QStringList{"5", "abc", "34", d10, d13, "user"};
+    QTest::newRow("after the usage") << QStringList{"5", "12", "34", d10, d13};
 }
 
 void TestStartUp::laterActivationDoesNothing()
@@ -266,10 +263,10 @@ void TestStartUp::laterActivationDoesNothing()
     activate();
     loopEnds();
 
-    const QStringList fields = { ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text() };
+    const QStringList fields = {ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()};
     const bool connected = DM->GlavniSession->Connected();
     program.dialogs.clear();
-    Application::setParameters(QStringList{ "9", "99", "999", "01.01.2026", "02.01.2026", "other" });
+    Application::setParameters(QStringList{"9", "99", "999", "01.01.2026", "02.01.2026", "other"});
     Clock::setToday(QDate(2026, 1, 1));
     ui.PageControl1->setCurrentWidget(ui.TabSheet2);
 
@@ -277,7 +274,7 @@ void TestStartUp::laterActivationDoesNothing()
 
     QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet2);
     QCOMPARE(
-        QStringList({ ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text() }), fields);
+        QStringList({ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), fields);
     QVERIFY2(program.dialogs.boxes().isEmpty(), qPrintable(program.dialogs.transcript()));
     QCOMPARE(DM->GlavniSession->Connected(), connected);
     QVERIFY2(!loopEnds(), "a later activation does not end the program");
@@ -296,8 +293,8 @@ void TestStartUp::messagesPendingAtStartUpRunNested()
 
     activate();
 
-    QCOMPARE(seenAtClick, QStringList({ QString(), QStringLiteral("not connected") }));
-    QVERIFY2(program.encoder->calls(QStringList{ "ReadCard" }).size() == 1, "the pending click read the card");
+    QCOMPARE(seenAtClick, QStringList({QString(), QStringLiteral("not connected")}));
+    QVERIFY2(program.encoder->calls(QStringList{"ReadCard"}).size() == 1, "the pending click read the card");
     QVERIFY2(program.dialogs.logonsShown().size() == 1, "an activation nested in the start-up does nothing");
     QCOMPARE(ui.eDuvodi->text(), QStringLiteral("5"));
 }
@@ -317,8 +314,8 @@ void TestStartUp::goodSettingsLogOnWithoutDialog()
 
     QVERIFY2(program.dialogs.boxes().isEmpty(), qPrintable(program.dialogs.transcript()));
     QVERIFY(DM->GlavniSession->Connected());
-    db.execute(QStringLiteral("INSERT INTO NCARD (NCARD) VALUES (?)"), { 4242 });
-    DM->Ncard->SQL = QStringList{ QStringLiteral("SELECT COUNT(*) AS N FROM NCARD") };
+    db.execute(QStringLiteral("INSERT INTO NCARD (NCARD) VALUES (?)"), {4242});
+    DM->Ncard->SQL = QStringList{QStringLiteral("SELECT COUNT(*) AS N FROM NCARD")};
     DM->Ncard->Open();
     QCOMPARE(DM->Ncard->FieldAsInteger(QStringLiteral("N")), 1);
 }
@@ -336,12 +333,12 @@ void TestStartUp::noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection()
 
     activate();
 
-    QCOMPARE(boxLines(program.dialogs), QStringList{ "logon: " });
+    QCOMPARE(boxLines(program.dialogs), QStringList{"logon: "});
     const LogonFields shown = program.dialogs.logonsShown().value(0);
     QVERIFY2(shown.username.isEmpty() && shown.password.isEmpty() && shown.database.isEmpty(),
         "without a settings file the dialog opens with empty fields");
     QVERIFY(!DM->GlavniSession->Connected());
-    DM->Ncard->SQL = QStringList{ QStringLiteral("SELECT COUNT(*) AS N FROM NCARD") };
+    DM->Ncard->SQL = QStringList{QStringLiteral("SELECT COUNT(*) AS N FROM NCARD")};
     QCOMPARE(TestDatabase::errorOf([] { DM->Ncard->Open(); }), QStringLiteral("Not logged on"));
     QCOMPARE(program.window.ui->eDuvodi->text(), QStringLiteral("5"));
 }
@@ -387,7 +384,7 @@ void TestStartUp::unloadableDriverIsReportedAndProgramRunsOn()
 
     activate();
 
-    QCOMPARE(program.dialogs.errors(), QStringList{ "The database driver QNOSUCHDRIVER could not be loaded." });
+    QCOMPARE(program.dialogs.errors(), QStringList{"The database driver QNOSUCHDRIVER could not be loaded."});
     QVERIFY(program.dialogs.logonsShown().isEmpty());
     QVERIFY(!DM->GlavniSession->Connected());
     QCOMPARE(program.window.ui->eSteviloDni->text(), QStringLiteral("3"));

@@ -99,7 +99,7 @@ void TestProgramBlock::programCreatesWindowFirstAndFreesDataModuleFirst()
 {
     LocaleFormat::setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
     Clock::setToday(QDate(2025, 3, 10));
-    Application::setParameters(QStringList{ "5", "12", "34", "10.03.2025", "13.03.2025" });
+    Application::setParameters(QStringList{"5", "12", "34", "10.03.2025", "13.03.2025"});
     RecordingDialogs dialogs;
     ProgramObserver observer;
 
@@ -110,11 +110,11 @@ void TestProgramBlock::programCreatesWindowFirstAndFreesDataModuleFirst()
     QVERIFY2(observer.windowWhileDataModuleCreated, "the data module is created after the main window");
     const QString ldAutoDatabase = QString::number(ldAuto | ldDatabase);
     QCOMPARE(observer.atFirstActivation,
-        QStringList({ "GlavniSession", "Qkupci", "Ncard", "OracleLogon1", "not connected", "", "no rollback",
-            ldAutoDatabase, "2", "GlavniSession", "GlavniSession", "GlavniSession", "", "closed" }));
-    QCOMPARE(dialogs.messages(), QStringList{ "KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User" });
+        QStringList({"GlavniSession", "Qkupci", "Ncard", "OracleLogon1", "not connected", "", "no rollback",
+            ldAutoDatabase, "2", "GlavniSession", "GlavniSession", "GlavniSession", "", "closed"}));
+    QCOMPARE(dialogs.messages(), QStringList{"KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User"});
     QCOMPARE(result, 0);
-    QCOMPARE(observer.freed, QStringList({ "DM", "Form_Main" }));
+    QCOMPARE(observer.freed, QStringList({"DM", "Form_Main"}));
     QVERIFY2(!DM && !Form_Main, "nothing reaches the freed objects");
 }
 

@@ -11,7 +11,7 @@ QString text(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-}
+} // namespace
 
 void FakeEncoder::setResult(const QString &method, int32_t result)
 {
@@ -39,7 +39,8 @@ void FakeEncoder::record(const QString &member, const QStringList &arguments)
         throw EOleException(m_failures.take(member));
 }
 
-template <typename T> T FakeEncoder::read(const char *member, const T &value)
+template <typename T>
+T FakeEncoder::read(const char *member, const T &value)
 {
     record(member);
     return value;

@@ -106,7 +106,8 @@ public:
 
 private:
     void record(const QString &member, const QStringList &arguments = {});
-    template <typename T> T read(const char *member, const T &value);
+    template <typename T>
+    T read(const char *member, const T &value);
     int32_t resultOf(const char *member, const QStringList &arguments);
     int32_t cardMethod(const char *member, ParentWindow parentWindow, int32_t uiMode);
 

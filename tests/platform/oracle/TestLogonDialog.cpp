@@ -52,7 +52,7 @@ void TestLogonDialog::showsPrefilledFieldsAndAnswers()
 
     QCOMPARE(title, QStringLiteral("Oracle Logon"));
     QVERIFY2(shown.username == start.username && shown.password == start.password && shown.database == start.database,
-             "the dialog opens with the given texts");
+        "the dialog opens with the given texts");
     QVERIFY2(masked, "the password is masked");
     QCOMPARE(accepted, button == QLatin1String("OK"));
     QCOMPARE(fields.password, accepted ? QStringLiteral("new") : start.password);

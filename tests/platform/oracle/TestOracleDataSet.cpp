@@ -38,13 +38,9 @@ struct Connection
 
     void insert(int32_t card, const QVariant &from, const QVariant &to, const QVariant &name)
     {
-        run(s_insert, {{"NCARD", card},
-                       {"VELJA_OD", from},
-                       {"VELJA_DO", to},
-                       {"STEVILO_ZETONOV", 3},
-                       {"ID_PLOVILA", 12},
-                       {"ID_LASTNIKA", 34},
-                       {"IME_PRIIMEK", name}});
+        run(s_insert,
+            {{"NCARD", card}, {"VELJA_OD", from}, {"VELJA_DO", to}, {"STEVILO_ZETONOV", 3}, {"ID_PLOVILA", 12},
+                {"ID_LASTNIKA", 34}, {"IME_PRIIMEK", name}});
     }
 
     TOracleSession session;
@@ -138,13 +134,9 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged()
     const int32_t least = std::numeric_limits<int32_t>::min();
     const int32_t most = std::numeric_limits<int32_t>::max();
 
-    connection.run(s_insert, {{"NCARD", -7},
-                              {"VELJA_OD", QDate(2024, 5, 1)},
-                              {"VELJA_DO", QDate(2024, 5, 4)},
-                              {"STEVILO_ZETONOV", 0},
-                              {"ID_PLOVILA", least},
-                              {"ID_LASTNIKA", most},
-                              {"IME_PRIIMEK", name}});
+    connection.run(s_insert,
+        {{"NCARD", -7}, {"VELJA_OD", QDate(2024, 5, 1)}, {"VELJA_DO", QDate(2024, 5, 4)}, {"STEVILO_ZETONOV", 0},
+            {"ID_PLOVILA", least}, {"ID_LASTNIKA", most}, {"IME_PRIIMEK", name}});
     connection.run(
         QStringLiteral("SELECT STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-7"));
 
@@ -242,12 +234,12 @@ void TestOracleDataSet::writeVisibleFromSecondConnectionAtOnce()
 
     connection.insert(9, QDate(2024, 5, 1), QDate(2024, 5, 7), QStringLiteral("Ana"));
     QCOMPARE(db.rows(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD")),
-             (QVector<QVariantList>{{9, QStringLiteral("Ana")}}));
+        (QVector<QVariantList>{{9, QStringLiteral("Ana")}}));
 
     connection.run(QStringLiteral("UPDATE NCARD SET IME_PRIIMEK=:IME_PRIIMEK WHERE NCARD=:NCARD"),
-                   {{"IME_PRIIMEK", QStringLiteral("Bojan")}, {"NCARD", 9}});
-    QCOMPARE(db.rows(QStringLiteral("SELECT IME_PRIIMEK FROM NCARD")),
-             (QVector<QVariantList>{{QStringLiteral("Bojan")}}));
+        {{"IME_PRIIMEK", QStringLiteral("Bojan")}, {"NCARD", 9}});
+    QCOMPARE(
+        db.rows(QStringLiteral("SELECT IME_PRIIMEK FROM NCARD")), (QVector<QVariantList>{{QStringLiteral("Bojan")}}));
 
     // A query left open, as after the count, must not hold the table against other connections.
     connection.run(QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD  WHERE NCARD=9"));
@@ -272,11 +264,11 @@ void TestOracleDataSet::failedWriteLeavesNothingBehind()
     });
 
     QVERIFY2(error.contains(QLatin1String("null"), Qt::CaseInsensitive),
-             qPrintable(QStringLiteral("a failed write raises the database's text, got: ") + error));
+        qPrintable(QStringLiteral("a failed write raises the database's text, got: ") + error));
     QVERIFY2(db.rows(QStringLiteral("SELECT V FROM PROBE")).isEmpty(), "a failed write leaves no row behind");
     connection.run(QStringLiteral("INSERT INTO PROBE (V) VALUES (:V)"), {{"V", 2}});
     QVERIFY2(db.rows(QStringLiteral("SELECT V FROM PROBE")) == QVector<QVariantList>{{2}},
-             "after a failed write the session writes and commits as before");
+        "after a failed write the session writes and commits as before");
 }
 
 void TestOracleDataSet::fieldAccessByName_data()
@@ -294,11 +286,11 @@ void TestOracleDataSet::fieldAccessByName()
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=4"));
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ncard")), 4);
     QVERIFY2(!TestDatabase::errorOf([&] { row.FieldAsString(QStringLiteral("VELJA_OD")); }).isEmpty(),
-             "a column the query does not return is an error");
+        "a column the query does not return is an error");
     QVERIFY2(!TestDatabase::errorOf([&] { row.FieldAsInteger(QStringLiteral("NOSUCH")); }).isEmpty(),
-             "a column the query does not return is an error");
+        "a column the query does not return is an error");
     QVERIFY2(!TestDatabase::errorOf([&] { row.FieldAsInteger(QStringLiteral("IME_PRIIMEK")); }).isEmpty(),
-             "a text that is no integer is an error");
+        "a text that is no integer is an error");
 
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=5"));
     QVERIFY(row.Active());

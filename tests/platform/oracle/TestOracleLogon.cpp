@@ -22,13 +22,13 @@ Credentials credentialsFor(const TestDatabase &db)
     if (db.backend() == QLatin1String("sqlite")) {
         const QString missing = db.logonDatabase() + QStringLiteral(".missing");
         return {{QStringLiteral("kiv"), QStringLiteral("password"), db.logonDatabase()},
-                {QStringLiteral("kiv"), QStringLiteral("password"), missing},
-                QStringLiteral("Database file \"%1\" does not exist").arg(missing)};
+            {QStringLiteral("kiv"), QStringLiteral("password"), missing},
+            QStringLiteral("Database file \"%1\" does not exist").arg(missing)};
     }
     const QString user = TestDatabase::passwordUser();
     return {{user, TestDatabase::password(), db.logonDatabase()},
-            {user, QStringLiteral("wrong-Pa55"), db.logonDatabase()},
-            QStringLiteral("password authentication failed for user \"%1\"").arg(user)};
+        {user, QStringLiteral("wrong-Pa55"), db.logonDatabase()},
+        QStringLiteral("password authentication failed for user \"%1\"").arg(user)};
 }
 
 void setTexts(TOracleSession &session, const LogonFields &fields)
@@ -118,7 +118,7 @@ void TestOracleLogon::missingTextShowsDialogPrefilled()
     dialogs.answerLogonOk(credentials.good);
     Logon logon;
     const LogonFields start{withUser ? credentials.good.username : QString(),
-                            withPassword ? credentials.good.password : QString(), QStringLiteral("elsewhere")};
+        withPassword ? credentials.good.password : QString(), QStringLiteral("elsewhere")};
     setTexts(logon.session, start);
 
     QVERIFY(logon.logon.Execute());
@@ -127,9 +127,9 @@ void TestOracleLogon::missingTextShowsDialogPrefilled()
     QVERIFY2(sameFields(dialogs.logonsShown()[0], start), "the dialog opens with the session's logon texts");
     QVERIFY2(dialogs.errors().isEmpty(), qPrintable(dialogs.transcript()));
     QVERIFY(logon.session.Connected());
-    QVERIFY2(logon.session.LogonDatabase == credentials.good.database &&
-                 logon.session.LogonPassword == credentials.good.password,
-             "the texts of the dialog become the session's logon texts");
+    QVERIFY2(logon.session.LogonDatabase == credentials.good.database
+            && logon.session.LogonPassword == credentials.good.password,
+        "the texts of the dialog become the session's logon texts");
 }
 
 void TestOracleLogon::refusalShowsServerTextThenDialogAgain_data()
@@ -151,10 +151,10 @@ void TestOracleLogon::refusalShowsServerTextThenDialogAgain()
     QCOMPARE(dialogs.boxes().size(), 2);
     QCOMPARE(dialogs.boxes()[0].kind, RecordingDialogs::Kind::Error);
     QVERIFY2(dialogs.boxes()[0].text.contains(credentials.refusal),
-             qPrintable(QStringLiteral("the error box shows the database's text: ") + dialogs.boxes()[0].text));
+        qPrintable(QStringLiteral("the error box shows the database's text: ") + dialogs.boxes()[0].text));
     QVERIFY2(!dialogs.boxes()[0].text.contains(credentials.bad.password), "the error never shows the password");
-    QVERIFY2(sameFields(dialogs.logonsShown().value(0), credentials.bad),
-             "the dialog comes again with the texts tried");
+    QVERIFY2(
+        sameFields(dialogs.logonsShown().value(0), credentials.bad), "the dialog comes again with the texts tried");
     QVERIFY(logon.session.Connected());
 }
 

@@ -72,8 +72,8 @@ void TestOracleSession::postgresConnectStringForms()
     TOracleSession session;
     db.setLogon(session);
     session.LogonDatabase = form == QLatin1String("host:port/dbname") ? db.logonDatabase()
-                            : form == QLatin1String("host/dbname")    ? host + QLatin1Char('/') + name
-                            : form == QLatin1String("dbname")         ? name
+        : form == QLatin1String("host/dbname")                        ? host + QLatin1Char('/') + name
+        : form == QLatin1String("dbname")                             ? name
                                                                       : host + QStringLiteral(":54x/") + name;
 
     const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
@@ -114,13 +114,13 @@ void TestOracleSession::missingSqliteFileFailsWithoutCreatingIt()
     TOracleSession session;
 
     session.LogonDatabase = missing;
-    QVERIFY2(TestDatabase::errorOf([&] { session.LogOn(); }).contains(missing),
-             "the error names the missing database file");
+    QVERIFY2(
+        TestDatabase::errorOf([&] { session.LogOn(); }).contains(missing), "the error names the missing database file");
     QVERIFY2(!QFile::exists(missing), "a failed logon creates no database file");
 
     session.LogonDatabase.clear();
     QVERIFY2(TestDatabase::errorOf([&] { session.LogOn(); }).contains(defaultFile),
-             "an empty database means kiv_duvodi.db beside the program");
+        "an empty database means kiv_duvodi.db beside the program");
     QVERIFY(!session.Connected());
 }
 
