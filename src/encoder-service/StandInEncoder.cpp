@@ -77,9 +77,9 @@ int StandInEncoder::PrepareIssue()
 {
     if (!m_issueOpen)
         return NothingPending;
-    const int tokens = std::max(m_issue["IssueTokens"].toInt() - TokenOffset, 0);
-    const double from = m_issue["IssueValidFrom"].toDouble();
-    const double to = m_issue["IssueValidTo"].toDouble();
+    const int tokens = std::max(m_issue.value("IssueTokens").toInt() - TokenOffset, 0);
+    const double from = m_issue.value("IssueValidFrom").toDouble();
+    const double to = m_issue.value("IssueValidTo").toDouble();
     const double days
         = m_issue.contains("IssueValidFrom") && m_issue.contains("IssueValidTo") && to >= from ? to - from + 1 : 0;
     m_issueValue = tokens * m_store.tokenPrice() + days * m_store.dayPrice();
@@ -104,13 +104,13 @@ int StandInEncoder::IssueCard()
     return changeCard(nullptr, [this](QJsonObject &card) {
         if (!m_issueOpen)
             return NothingPending;
-        if (m_issue.contains("IssueTokens") && m_issue["IssueTokens"].toInt() < TokenOffset)
+        if (m_issue.contains("IssueTokens") && m_issue.value("IssueTokens").toInt() < TokenOffset)
             return InvalidIssue;
         QJsonObject previous;
         for (const auto &[issued, written] : IssueFields) {
             previous[written] = card[written];
             if (m_issue.contains(issued))
-                card[written] = m_issue[issued];
+                card[written] = m_issue.value(issued);
         }
         card["LastIssue"] = previous;
         card["TokensReversalValue"] = m_issueValue;
@@ -154,9 +154,9 @@ int StandInEncoder::ReverseCard()
 int StandInEncoder::ExitCard()
 {
     return changeCard("CanExit", [this](QJsonObject &card) {
-        if (isSet(m_exitOptions["ExitTokenCharge"]) && isSet(card["HasExitCharge"])) {
+        if (isSet(m_exitOptions.value("ExitTokenCharge")) && isSet(card["HasExitCharge"])) {
             const int charge = card["ExitChargeCount"].toInt();
-            if (isSet(m_exitOptions["ExitAccount2"]) && isSet(card["CanExitAccount2"])) {
+            if (isSet(m_exitOptions.value("ExitAccount2")) && isSet(card["CanExitAccount2"])) {
                 card["TokenBalance"] = card["TokenBalance"].toInt() - charge;
             } else {
                 const int tokens = card["CardTokens"].toInt();

@@ -56,6 +56,7 @@ private slots:
     void readCardReportsTheCardInTheEncoder();
     void readCardWithoutACardReturnsNonZeroAndReportsNoCard();
     void issueWritesTokensWithTheOffsetValidityAndNameToTheCardFile();
+    void issueWritesOnlyWhatWasGiven();
     void issueCardRefusesWhatItCannotWrite_data();
     void issueCardRefusesWhatItCannotWrite();
     void emptyCardClearsTokensValidityAndNameOnly();
@@ -141,6 +142,22 @@ void TestEncoderService::issueWritesTokensWithTheOffsetValidityAndNameToTheCardF
     QCOMPARE(m_encoder->CardId(), Guest);
     QCOMPARE(m_encoder->ReadCard(Window, 2), 0);
     QCOMPARE(m_encoder->CardTokens(), 108);
+}
+
+void TestEncoderService::issueWritesOnlyWhatWasGiven()
+{
+    const QJsonObject before = m_bus->cardInFile(Guest);
+    m_encoder->BeginIssue();
+    m_encoder->setIssueTokens(105);
+    QCOMPARE(m_encoder->PrepareIssue(), 0);
+    QCOMPARE(m_encoder->IssueValue(), 5 * 1.5);
+    QCOMPARE(m_encoder->IssueCard(Window, 2), 0);
+
+    const QJsonObject written = m_bus->cardInFile(Guest);
+    QCOMPARE(written["CardTokens"].toInt(), 105);
+    QVERIFY2(written["ValidFrom"] == before["ValidFrom"] && written["ValidTo"] == before["ValidTo"]
+                 && written["CardName"] == before["CardName"],
+        "an issue without dates or name leaves them on the card as they were");
 }
 
 void TestEncoderService::issueCardRefusesWhatItCannotWrite_data()
