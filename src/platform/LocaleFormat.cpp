@@ -171,8 +171,8 @@ QDate parseNumericDate(const QString &text, const std::vector<DatePart> &parts)
         const int maxDigits = *part.field == Field::Year ? 4 : 2;
         int value = 0;
         int digits = 0;
-        while (digits < maxDigits && pos < text.size() && text[pos].isDigit()) {
-            value = value * 10 + text[pos].digitValue();
+        while (digits < maxDigits && pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+            value = value * 10 + (text[pos].unicode() - u'0');
             ++digits;
             ++pos;
         }

@@ -185,6 +185,8 @@ void TestLocaleFormat::textToDateAcceptsDatesInTheFormatsOrder_data()
                            << "" << none;
     QTest::newRow("blank") << "dd.MM.yyyy"
                            << " " << none;
+    QTest::newRow("full-width digits") << "dd.MM.yyyy"
+                                       << QString::fromUtf8("１.２.２０２５") << none;
     QTest::newRow("31 February") << "dd.MM.yyyy"
                                  << "31.02.2025" << none;
     QTest::newRow("29 February of a common year") << "dd.MM.yyyy"
