@@ -1,8 +1,12 @@
+#include "LocaleTable.h"
+#include "ScopedEnvironment.h"
+#include "ScopedLocale.h"
 #include "platform/Clock.h"
 #include "platform/EConvertError.h"
 #include "platform/LocaleFormat.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLocaleFormat : public QObject
@@ -16,6 +20,7 @@ private slots:
     void qtFormatMapsLocaleFormats_data();
     void qtFormatMapsLocaleFormats();
     void loadFromEnvironmentReadsTheCLocale();
+    void unavailableLocaleIsNamedWithTheFormatUsed();
 
     void dayNumberCountsFromTheEncoderEpoch_data();
     void dayNumberCountsFromTheEncoderEpoch();
@@ -27,6 +32,12 @@ private slots:
     void textToDateAcceptsDatesInTheFormatsOrder();
     void writtenDatesReadBackAsTheSameDay_data();
     void writtenDatesReadBackAsTheSameDay();
+    void writtenDatesReadBackUnderRealLocales_data();
+    void writtenDatesReadBackUnderRealLocales();
+    void dateCommandTextsReadAsTheirDay_data();
+    void dateCommandTextsReadAsTheirDay();
+    void usualSpellingsReadUnderRealLocales_data();
+    void usualSpellingsReadUnderRealLocales();
     void dateTimeToTextShowsTimeOnlyOffMidnight_data();
     void dateTimeToTextShowsTimeOnlyOffMidnight();
 
@@ -73,6 +84,12 @@ void TestLocaleFormat::qtFormatMapsLocaleFormats_data()
                                         << "yyyy年MM月dd日";
     QTest::newRow("alternative year") << "%d/%m/%Ey"
                                       << "dd/MM/yy";
+    QTest::newRow("unpadded fields") << "%-d.%-m.%Y"
+                                     << "d.M.yyyy";
+    QTest::newRow("other flags and a width") << "%_d.%0m.%^10Y"
+                                             << "dd.MM.yyyy";
+    QTest::newRow("alternative digits") << "%Oy/%Om/%Od"
+                                        << "yy/MM/dd";
     QTest::newRow("24-hour time") << "%H:%M:%S"
                                   << "HH:mm:ss";
     QTest::newRow("12-hour time") << "%I:%M:%S %p"
@@ -108,6 +125,20 @@ void TestLocaleFormat::loadFromEnvironmentReadsTheCLocale()
     QCOMPARE(LocaleFormat::shortDateFormat(), QStringLiteral("MM/dd/yy"));
     QCOMPARE(LocaleFormat::longTimeFormat(), QStringLiteral("HH:mm:ss"));
     QCOMPARE(LocaleFormat::decimalSeparator(), QLatin1Char('.'));
+}
+
+void TestLocaleFormat::unavailableLocaleIsNamedWithTheFormatUsed()
+{
+    const QTemporaryDir empty;
+    const ScopedEnvironment locPath("LOCPATH", empty.path().toLocal8Bit());
+    const ScopedEnvironment locale("LC_ALL", "sl_SI.UTF-8");
+
+    const QString notice = LocaleFormat::loadFromEnvironment();
+
+    QCOMPARE(
+        notice, QStringLiteral("The locale sl_SI.UTF-8 could not be loaded; dates use the format %m/%d/%y instead."));
+    QCOMPARE(LocaleFormat::shortDateFormat(), QStringLiteral("MM/dd/yy"));
+    QCOMPARE(LocaleFormat::dateToText(QDate(2025, 2, 1)), QStringLiteral("02/01/25"));
 }
 
 void TestLocaleFormat::dayNumberCountsFromTheEncoderEpoch_data()
@@ -185,8 +216,7 @@ void TestLocaleFormat::textToDateAcceptsDatesInTheFormatsOrder_data()
                            << "" << none;
     QTest::newRow("blank") << "dd.MM.yyyy"
                            << " " << none;
-    QTest::newRow("full-width digits") << "dd.MM.yyyy"
-                                       << QString::fromUtf8("１.２.２０２５") << none;
+    QTest::newRow("full-width digits") << "dd.MM.yyyy" << QString::fromUtf8("１.２.２０２５") << none;
     QTest::newRow("31 February") << "dd.MM.yyyy"
                                  << "31.02.2025" << none;
     QTest::newRow("29 February of a common year") << "dd.MM.yyyy"
@@ -281,6 +311,117 @@ void TestLocaleFormat::writtenDatesReadBackAsTheSameDay()
         QVERIFY2(LocaleFormat::tryTextToDate(text, back) && back == day,
             qPrintable(QStringLiteral("'%1' must read back as the day it was written from").arg(text)));
     }
+}
+
+void TestLocaleFormat::writtenDatesReadBackUnderRealLocales_data()
+{
+    LocaleTable::addRows();
+}
+
+void TestLocaleFormat::writtenDatesReadBackUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    const ScopedLocale scoped(locale);
+    QVERIFY2(scoped.notice().isEmpty(), qPrintable(scoped.notice()));
+    QList<QDate> days;
+    for (QDate day(1975, 1, 1); day.year() < 2075; day = day.addDays(1))
+        days << day;
+    // Beyond the window of two-digit years, and the ends of the calendar.
+    days << QDate(1, 1, 1) << QDate(999, 12, 31) << QDate(1899, 12, 30) << QDate(1900, 3, 1) << QDate(1974, 12, 31)
+         << QDate(2086, 12, 31) << QDate(2125, 6, 15) << QDate(9999, 12, 31);
+    for (const QDate &day : days) {
+        const QString text = LocaleFormat::dateToText(day);
+        TDateTime back = 0;
+        QVERIFY2(LocaleFormat::tryTextToDate(text, back) && LocaleFormat::dateOf(back) == day,
+            qPrintable(QStringLiteral("'%1' (%2) must read back as that day").arg(text, day.toString(Qt::ISODate))));
+    }
+}
+
+void TestLocaleFormat::dateCommandTextsReadAsTheirDay_data()
+{
+    LocaleTable::addRows();
+}
+
+void TestLocaleFormat::dateCommandTextsReadAsTheirDay()
+{
+    QFETCH(QString, locale);
+    const QList<QDate> days = {QDate(2025, 3, 10), QDate(2025, 2, 1), QDate(2024, 2, 29), QDate(2025, 12, 31),
+        QDate(2026, 1, 1), QDate(2000, 10, 9), QDate(2031, 7, 4)};
+    const QStringList texts = LocaleTable::dateCommand(locale, days);
+    QCOMPARE(texts.size(), days.size());
+    const ScopedLocale scoped(locale);
+    for (int i = 0; i < days.size(); ++i) {
+        TDateTime day = 0;
+        QVERIFY2(LocaleFormat::tryTextToDate(texts.at(i), day) && LocaleFormat::dateOf(day) == days.at(i),
+            qPrintable(
+                QStringLiteral("date +%x wrote '%1' for %2").arg(texts.at(i), days.at(i).toString(Qt::ISODate))));
+    }
+}
+
+void TestLocaleFormat::usualSpellingsReadUnderRealLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    if (const QString failure = LocaleTable::compile(LocaleTable::names()); !failure.isEmpty())
+        QFAIL(qPrintable(failure));
+
+    const QDate mar10(2025, 3, 10);
+    const QDate none;
+    const auto row = [](const char *locale, const char *text, const QDate &date) {
+        QTest::newRow(qPrintable(QString::fromLatin1(locale) + QLatin1Char(' ') + QString::fromUtf8(text)))
+            << QString::fromLatin1(locale) << QString::fromUtf8(text) << date;
+    };
+    row("sl_SI.UTF-8", "10. 03. 2025", mar10);
+    row("sl_SI.UTF-8", "10.03.2025", mar10);
+    row("sl_SI.UTF-8", "10.3.2025", mar10);
+    row("sl_SI.UTF-8", "10. 3. 2025", mar10);
+    row("sl_SI.UTF-8", "10.3.25", mar10);
+    row("sl_SI.UTF-8", "10 . 3 . 2025", mar10);
+    row("sl_SI.UTF-8", "10 3 2025", none);
+    row("sl_SI.UTF-8", "3/10/2025", none);
+    row("sl_SI.UTF-8", "10.13.2025", none);
+    row("cs_CZ.UTF-8", "10.3.2025", mar10);
+    row("cs_CZ.UTF-8", "10.03.2025", mar10);
+    row("cs_CZ.UTF-8", "d.m.2025", none);
+    row("de_DE.UTF-8", "10.3.25", mar10);
+    row("en_US.UTF-8", "3/10/2025", mar10);
+    row("en_US.UTF-8", "03/10/25", mar10);
+    row("en_GB.UTF-8", "10/3/2025", mar10);
+    row("en_GB.UTF-8", "10/03/25", mar10);
+    row("hu_HU.UTF-8", "2025-3-10", mar10);
+    row("hu_HU.UTF-8", "2025 - 03 - 10", mar10);
+    row("bg_BG.UTF-8", "10.03.2025", mar10);
+    row("bg_BG.UTF-8", " 1.03.2025", QDate(2025, 3, 1));
+    row("ja_JP.UTF-8", "2025年3月10日", mar10);
+    row("ja_JP.UTF-8", "2025年03月10日", mar10);
+    row("fa_IR", "۲۵/۰۳/۱۰", mar10);
+    row("fa_IR", "۲۰۲۵/۳/۱۰", mar10);
+    row("fa_IR", "2025/3/10", mar10);
+    row("C.UTF-8", "03/10/25", mar10);
+    row("C.UTF-8", "3/10/2025", mar10);
+    row("C.UTF-8", "12/31/2086", QDate(2086, 12, 31));
+    row("th_TH.UTF-8", "10/03/2568", mar10);
+    row("ar_SA.UTF-8", "الإثنين 10 مارس 2025", mar10);
+    row("ar_SA.UTF-8", "10 مارس 2025", mar10);
+    row("eu_ES.UTF-8", "2025.eko martxoaren 10a", mar10);
+    row("lzh_TW", "廿廿五年三月十日", mar10);
+    row("is_IS.UTF-8", "10.mar 2025", mar10);
+    row("is_IS.UTF-8", "mán 10. MARS 2025", mar10);
+}
+
+void TestLocaleFormat::usualSpellingsReadUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const ScopedLocale scoped(locale);
+
+    TDateTime day = 0;
+    const bool converted = LocaleFormat::tryTextToDate(text, day);
+    QCOMPARE(converted, date.isValid());
+    if (converted)
+        QCOMPARE(LocaleFormat::dateOf(day), date);
 }
 
 void TestLocaleFormat::dateTimeToTextShowsTimeOnlyOffMidnight_data()

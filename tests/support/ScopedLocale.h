@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+// Runs the process under a locale of the table (LOCPATH and LC_ALL set, the C library's locale and the
+// program's formats loaded from it) while it lives, then goes back to the locale and formats before.
+class ScopedLocale
+{
+public:
+    explicit ScopedLocale(const QString &locale);
+    ~ScopedLocale();
+
+    ScopedLocale(const ScopedLocale &) = delete;
+    ScopedLocale &operator=(const ScopedLocale &) = delete;
+
+    // The notice that loading the locale gave (empty when it loaded).
+    QString notice() const { return m_notice; }
+
+private:
+    QByteArray m_locPath;
+    QByteArray m_lcAll;
+    bool m_locPathSet;
+    bool m_lcAllSet;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    QChar m_separator;
+    QString m_notice;
+};
