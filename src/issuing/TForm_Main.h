@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class QLineEdit;
+
 namespace Ui {
 class TForm_Main;
 }
@@ -72,6 +74,8 @@ protected:
 private:
     void connectHandlers();
     void reportFailedIssue();
+    void setLinkedDate(QLineEdit *field, const QString &text);
+    void setLinkedCount(int64_t count);
 
     std::unique_ptr<IKIVEncoder> m_encoder;
     bool m_shown = false;
@@ -79,6 +83,8 @@ private:
     bool m_reading = false;
     // The last reading read the card and its token count.
     bool m_cardTokensRead = false;
+    // The field whose edit by the operator the linked fields are following, while they do.
+    QLineEdit *m_typedField = nullptr;
 };
 
 extern TForm_Main *Form_Main;
