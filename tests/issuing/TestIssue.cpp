@@ -1,5 +1,7 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
+#include "LocaleTable.h"
+#include "ScopedLocale.h"
 #include "platform/Clock.h"
 #include "ui_TForm_Main.h"
 
@@ -70,6 +72,8 @@ private slots:
     void cardIssuedTwiceIsInsertedThenUpdated_data();
     void cardIssuedTwiceIsInsertedThenUpdated();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
+    void encoderAndRowGetTheSameDaysUnderRealLocales_data();
+    void encoderAndRowGetTheSameDaysUnderRealLocales();
 };
 
 void TestIssue::cleanup()
@@ -290,6 +294,43 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     QCOMPARE(fixture.window->VeljaOd, s_from);
     QCOMPARE(fixture.window->VeljaDo, s_to);
     QCOMPARE(fixture.window->ImePriimek, QStringLiteral("Ana Novak"));
+}
+
+void TestIssue::encoderAndRowGetTheSameDaysUnderRealLocales_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("locale");
+    if (const QString failure = LocaleTable::compile(LocaleTable::names()); !failure.isEmpty())
+        QFAIL(qPrintable(failure));
+    for (const QString &backend : TestDatabase::backends())
+        for (const QString &locale : LocaleTable::names())
+            QTest::newRow(qPrintable(backend + QLatin1Char('/') + locale)) << backend << locale;
+}
+
+void TestIssue::encoderAndRowGetTheSameDaysUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    KIV_TEST_DATABASE(db);
+    // The first day as a caller's `date +%x` writes it; the last far beyond the window of two-digit years.
+    const QDate first(2025, 12, 5);
+    const QDate last(2086, 12, 31);
+    const QString callersFirst = LocaleTable::dateCommand(locale, {first}).value(0);
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    const ScopedLocale scoped(locale);
+    Ui::TForm_Main &ui = fixture.ui();
+    ui.eDatumOd->setText(callersFirst);
+    ui.eDatumDo->setText(LocaleFormat::dateToText(last));
+
+    ui.btnIzdaja->click();
+
+    QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
+    const QString fromDay = QString::number(LocaleFormat::dayNumber(first));
+    const QString toDay = QString::number(LocaleFormat::dayNumber(last));
+    QCOMPARE(fixture.encoder->calls(QStringList{"setIssueValidFrom", "setIssueValidTo"}),
+        QStringList({"setIssueValidFrom(" + fromDay + ')', "setIssueValidTo(" + toDay + ')'}));
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-12-05|2086-12-31|8|12|34|Ana Novak"});
 }
 
 KIV_APPLICATION_TEST_MAIN(TestIssue)
