@@ -5,8 +5,11 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
+#include <memory>
 #include <stdexcept>
 
 bool Application::s_terminated = false;
@@ -15,6 +18,7 @@ std::optional<QStringList> Application::s_parameters;
 namespace {
 
 bool s_activationSeen = false;
+std::unique_ptr<QTranslator> s_qtTranslator;
 
 } // namespace
 
@@ -23,6 +27,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     Q_INIT_RESOURCE(platform);
     setApplicationVersion(QStringLiteral("1.0.0.0"));
     setWindowIcon(QIcon(QStringLiteral(":/kiv/kiv_duvodi.svg")));
+    loadQtTranslations(QLocale::system());
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
@@ -34,6 +39,20 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 Application *Application::instance()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+bool Application::loadQtTranslations(const QLocale &locale)
+{
+    if (s_qtTranslator)
+        QCoreApplication::removeTranslator(s_qtTranslator.get());
+    s_qtTranslator = std::make_unique<QTranslator>();
+    if (!s_qtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        s_qtTranslator.reset();
+        return false;
+    }
+    QCoreApplication::installTranslator(s_qtTranslator.get());
+    return true;
 }
 
 QString Application::title()

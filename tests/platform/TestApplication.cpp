@@ -2,7 +2,9 @@
 #include "platform/Application.h"
 #include "platform/EConvertError.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +36,8 @@ private slots:
     void titleIsTheRunningExecutables();
     void parametersFollowTheProgramName();
     void iconResourceIsLinkedIn();
+    void standardButtonsSpeakTheLocalesLanguage_data();
+    void standardButtonsSpeakTheLocalesLanguage();
 
     void errorBoxTextAddsFullStopAfterLaterCharacters_data();
     void errorBoxTextAddsFullStopAfterLaterCharacters();
@@ -87,6 +91,35 @@ void TestApplication::iconResourceIsLinkedIn()
 {
     QVERIFY2(QFile::exists(QStringLiteral(":/kiv/kiv_duvodi.svg")),
         "the window icon's resource must be linked in from the static library");
+}
+
+void TestApplication::standardButtonsSpeakTheLocalesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("German") << "de_DE" << true << "Abbrechen";
+    QTest::newRow("Czech") << "cs_CZ" << true << QString::fromUtf8("Zrušit");
+    QTest::newRow("Hungarian") << "hu_HU" << true << QString::fromUtf8("Mégse");
+    QTest::newRow("Slovenian, which Qt has no translation for") << "sl_SI" << false << "Cancel";
+    QTest::newRow("C") << "C" << false << "Cancel";
+}
+
+void TestApplication::standardButtonsSpeakTheLocalesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, translated);
+    QFETCH(QString, cancel);
+
+    QCOMPARE(Application::loadQtTranslations(QLocale(locale)), translated);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    const QString shown = buttons.button(QDialogButtonBox::Cancel)->text();
+    Application::loadQtTranslations(QLocale::c());
+
+    QCOMPARE(shown, cancel);
+    QCOMPARE(
+        QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 void TestApplication::errorBoxTextAddsFullStopAfterLaterCharacters_data()
