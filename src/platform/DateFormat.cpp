@@ -13,15 +13,6 @@ using Part = DateFormat::Part;
 using Kind = DateFormat::Kind;
 using Padding = DateFormat::Padding;
 
-// Texts of the C library come in the locale's character set.
-QString fromLocale(const char *bytes)
-{
-    const char *codeset = nl_langinfo(CODESET);
-    if (QStringDecoder decoder(codeset); decoder.isValid() && qstrcmp(codeset, "ANSI_X3.4-1968") != 0)
-        return decoder(QByteArrayView(bytes));
-    return QString::fromLatin1(bytes);
-}
-
 QString formatted(const char *format, int year)
 {
     std::tm moment{};
@@ -29,14 +20,14 @@ QString formatted(const char *format, int year)
     moment.tm_mday = 1;
     char buffer[256];
     const std::size_t size = std::strftime(buffer, sizeof buffer, format, &moment);
-    return fromLocale(QByteArray(buffer, static_cast<qsizetype>(size)).constData());
+    return DateFormat::fromLocale(QByteArray(buffer, static_cast<qsizetype>(size)).constData());
 }
 
 QStringList langinfoList(nl_item first, int count)
 {
     QStringList texts;
     for (int i = 0; i < count; ++i)
-        texts << fromLocale(nl_langinfo(static_cast<nl_item>(first + i)));
+        texts << DateFormat::fromLocale(nl_langinfo(static_cast<nl_item>(first + i)));
     return texts;
 }
 
@@ -212,6 +203,14 @@ void compilePosix(const QString &format, std::vector<Part> &parts, const DateFor
 }
 
 } // namespace
+
+QString DateFormat::fromLocale(const char *bytes)
+{
+    const char *codeset = nl_langinfo(CODESET);
+    if (QStringDecoder decoder(codeset); decoder.isValid() && qstrcmp(codeset, "ANSI_X3.4-1968") != 0)
+        return decoder(QByteArrayView(bytes));
+    return QString::fromLatin1(bytes);
+}
 
 DateFormat DateFormat::fromPosix(const QString &format)
 {

@@ -18,6 +18,9 @@ public:
     // An invalid date when the text is not a date in this format.
     QDate read(const QString &text) const;
 
+    // A text of the C library, in the locale's character set.
+    static QString fromLocale(const char *bytes);
+
     // Years given with two digits fall in the hundred years around today.
     static int fullYear(int twoDigitYear);
 

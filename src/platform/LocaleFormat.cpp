@@ -98,6 +98,34 @@ const DateFormat &dateFormat()
     return *s_dateFormat;
 }
 
+// The environment's locale for the C library; the name of one that could not be loaded, or empty.
+QString loadProcessLocale()
+{
+    if (std::setlocale(LC_ALL, ""))
+        return {};
+    // setlocale keeps every category as it was when one fails; take those that load.
+    struct Category
+    {
+        int category;
+        const char *variable;
+    };
+    QString failed;
+    for (const Category &category : {Category{LC_TIME, "LC_TIME"}, Category{LC_NUMERIC, "LC_NUMERIC"},
+             Category{LC_CTYPE, "LC_CTYPE"}, Category{LC_COLLATE, "LC_COLLATE"}, Category{LC_MONETARY, "LC_MONETARY"},
+             Category{LC_MESSAGES, "LC_MESSAGES"}}) {
+        const bool loaded = std::setlocale(category.category, "") != nullptr;
+        if (loaded || !failed.isEmpty())
+            continue;
+        for (const char *variable : {"LC_ALL", category.variable, "LANG"}) {
+            if (const QByteArray value = qgetenv(variable); !value.isEmpty()) {
+                failed = QString::fromLocal8Bit(value);
+                break;
+            }
+        }
+    }
+    return failed;
+}
+
 template <typename Value>
 Value converted(const QString &text, bool (*tryConvert)(const QString &, Value &), const char *message)
 {
@@ -145,28 +173,17 @@ QString LocaleFormat::qtFormat(const QString &posix)
 
 QString LocaleFormat::loadFromEnvironment()
 {
-    QString notice;
-    if (!std::setlocale(LC_ALL, "")) {
-        // The C library then keeps the C locale; name the setting that asked for another one.
-        const char *name = nullptr;
-        for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-            const char *value = std::getenv(variable);
-            if (value && *value) {
-                name = value;
-                break;
-            }
-        }
-        notice = QStringLiteral("The locale %1 could not be loaded; dates use the format %2 instead.")
-                     .arg(QString::fromLocal8Bit(name ? name : ""), QString::fromLocal8Bit(nl_langinfo(D_FMT)));
-    }
-    const QString posixDate = QString::fromLocal8Bit(nl_langinfo(D_FMT));
+    const QString notice = loadProcessLocale();
+    const QString posixDate = DateFormat::fromLocale(nl_langinfo(D_FMT));
     s_shortDateFormat = qtFormat(posixDate);
     s_dateFormat = DateFormat::fromPosix(posixDate);
-    s_longTimeFormat = qtFormat(QString::fromLocal8Bit(nl_langinfo(T_FMT)));
-    const QString radix = QString::fromLocal8Bit(nl_langinfo(RADIXCHAR));
+    s_longTimeFormat = qtFormat(DateFormat::fromLocale(nl_langinfo(T_FMT)));
+    const QString radix = DateFormat::fromLocale(nl_langinfo(RADIXCHAR));
     if (!radix.isEmpty())
         s_decimalSeparator = radix[0];
-    return notice;
+    if (notice.isEmpty())
+        return {};
+    return QStringLiteral("The locale %1 could not be loaded; dates use the format %2 instead.").arg(notice, posixDate);
 }
 
 void LocaleFormat::setShortDateFormat(const QString &format)

@@ -6,8 +6,11 @@
 #include "platform/LocaleFormat.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 
 class TestLocaleFormat : public QObject
 {
@@ -20,6 +23,7 @@ private slots:
     void qtFormatMapsLocaleFormats_data();
     void qtFormatMapsLocaleFormats();
     void loadFromEnvironmentReadsTheCLocale();
+    void unavailableLocaleIsNamedWithTheFormatUsed_data();
     void unavailableLocaleIsNamedWithTheFormatUsed();
 
     void dayNumberCountsFromTheEncoderEpoch_data();
@@ -127,18 +131,47 @@ void TestLocaleFormat::loadFromEnvironmentReadsTheCLocale()
     QCOMPARE(LocaleFormat::decimalSeparator(), QLatin1Char('.'));
 }
 
+void TestLocaleFormat::unavailableLocaleIsNamedWithTheFormatUsed_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("written");
+    if (!LocaleTable::compiledAll({"de_DE.UTF-8"}))
+        return;
+
+    QTest::newRow("not generated")
+        << QByteArray("sl_SI.UTF-8") << QByteArray()
+        << "The locale sl_SI.UTF-8 could not be loaded; dates use the format %m/%d/%y instead."
+        << "02/01/25";
+    QTest::newRow("dates from a locale that loads")
+        << QByteArray("sl_SI.UTF-8") << QByteArray("de_DE.UTF-8")
+        << "The locale sl_SI.UTF-8 could not be loaded; dates use the format %d.%m.%Y instead."
+        << "01.02.2025";
+    QTest::newRow("loads") << QByteArray("de_DE.UTF-8") << QByteArray() << QString() << "01.02.2025";
+}
+
 void TestLocaleFormat::unavailableLocaleIsNamedWithTheFormatUsed()
 {
-    const QTemporaryDir empty;
-    const ScopedEnvironment locPath("LOCPATH", empty.path().toLocal8Bit());
-    const ScopedEnvironment locale("LC_ALL", "sl_SI.UTF-8");
+    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, time);
+    QFETCH(QString, notice);
+    QFETCH(QString, written);
+    // A machine on which only de_DE.UTF-8 is generated.
+    const QTemporaryDir machine;
+    QFile::link(QDir(LocaleTable::path()).filePath(QStringLiteral("de_DE.UTF-8")),
+        QDir(machine.path()).filePath(QStringLiteral("de_DE.UTF-8")));
+    const ScopedEnvironment locPath("LOCPATH", machine.path().toLocal8Bit());
+    const ScopedEnvironment all("LC_ALL", QByteArray());
+    const ScopedEnvironment language("LANG", lang);
+    const ScopedEnvironment dates("LC_TIME", time);
 
-    const QString notice = LocaleFormat::loadFromEnvironment();
+    const QString shown = LocaleFormat::loadFromEnvironment();
+    const QString text = LocaleFormat::dateToText(QDate(2025, 2, 1));
+    std::setlocale(LC_ALL, "C.UTF-8");
 
-    QCOMPARE(
-        notice, QStringLiteral("The locale sl_SI.UTF-8 could not be loaded; dates use the format %m/%d/%y instead."));
-    QCOMPARE(LocaleFormat::shortDateFormat(), QStringLiteral("MM/dd/yy"));
-    QCOMPARE(LocaleFormat::dateToText(QDate(2025, 2, 1)), QStringLiteral("02/01/25"));
+    QCOMPARE(shown, notice);
+    QCOMPARE(text, written);
 }
 
 void TestLocaleFormat::dayNumberCountsFromTheEncoderEpoch_data()
@@ -350,6 +383,7 @@ void TestLocaleFormat::dateCommandTextsReadAsTheirDay()
     const QStringList texts = LocaleTable::dateCommand(locale, days);
     QCOMPARE(texts.size(), days.size());
     const ScopedLocale scoped(locale);
+    QVERIFY2(scoped.notice().isEmpty(), qPrintable(scoped.notice()));
     for (int i = 0; i < days.size(); ++i) {
         TDateTime day = 0;
         QVERIFY2(LocaleFormat::tryTextToDate(texts.at(i), day) && LocaleFormat::dateOf(day) == days.at(i),
@@ -363,8 +397,8 @@ void TestLocaleFormat::usualSpellingsReadUnderRealLocales_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("date");
-    if (const QString failure = LocaleTable::compile(LocaleTable::names()); !failure.isEmpty())
-        QFAIL(qPrintable(failure));
+    if (!LocaleTable::compiledAll(LocaleTable::names()))
+        return;
 
     const QDate mar10(2025, 3, 10);
     const QDate none;

@@ -71,7 +71,7 @@ QString LocaleTable::path()
     return QStringLiteral(KIV_TEST_LOCPATH);
 }
 
-QString LocaleTable::compile(const QStringList &locales)
+QStringList LocaleTable::compile(const QStringList &locales)
 {
     QDir().mkpath(path());
     // Each locale is compiled into a folder of its own and moved into place whole, so tests that run
@@ -83,14 +83,13 @@ QString LocaleTable::compile(const QStringList &locales)
         std::unique_ptr<QProcess> process;
     };
     std::vector<Job> jobs;
-    QString failure;
+    QStringList failures;
     const auto finish = [&](Job &job) {
         job.process->waitForFinished(-1);
         const QString built = QDir(work.path()).filePath(job.locale);
         if (!QFileInfo::exists(built + QStringLiteral("/LC_TIME"))) {
-            if (failure.isEmpty())
-                failure = QStringLiteral("localedef could not compile %1: %2")
-                              .arg(job.locale, QString::fromLocal8Bit(job.process->readAllStandardError()).trimmed());
+            failures << QStringLiteral("localedef could not compile %1: %2")
+                            .arg(job.locale, QString::fromLocal8Bit(job.process->readAllStandardError()).trimmed());
             return;
         }
         QDir().rename(built, QDir(path()).filePath(job.locale));
@@ -113,17 +112,31 @@ QString LocaleTable::compile(const QStringList &locales)
     }
     for (Job &running : jobs)
         finish(running);
-    return failure;
+    return failures;
+}
+
+bool LocaleTable::compiledAll(const QStringList &locales)
+{
+    const QStringList failures = compile(locales);
+    if (failures.isEmpty())
+        return true;
+    QTest::qFail(qPrintable(failures.join(QLatin1Char('\n'))), __FILE__, __LINE__);
+    return false;
 }
 
 void LocaleTable::addRows()
 {
     QTest::addColumn<QString>("locale");
     const QStringList locales = names();
-    if (const QString failure = compile(locales); !failure.isEmpty())
-        QFAIL(qPrintable(failure));
+    const QStringList failures = compile(locales);
+    // The table must compile whole; a sweep of every locale goes on without those that do not.
+    if (!failures.isEmpty() && locales == s_table)
+        QFAIL(qPrintable(failures.join(QLatin1Char('\n'))));
+    for (const QString &failure : failures)
+        qWarning("%s", qPrintable(failure));
     for (const QString &locale : locales)
-        QTest::newRow(qPrintable(locale)) << locale;
+        if (compiled(locale))
+            QTest::newRow(qPrintable(locale)) << locale;
 }
 
 QStringList LocaleTable::dateCommand(const QString &locale, const QList<QDate> &days)

@@ -17,8 +17,10 @@ public:
     static void addRows();
     // The LOCPATH folder that holds the compiled locales.
     static QString path();
-    // Compiles the locales that are not compiled yet; the text of the first failure, or empty.
-    static QString compile(const QStringList &locales);
+    // Compiles the locales that are not compiled yet; the failures, each with localedef's reason.
+    static QStringList compile(const QStringList &locales);
+    // Compiles the locales; true when all of them compiled, else a test failure names those that did not.
+    static bool compiledAll(const QStringList &locales);
     // What `date +%x` writes for each day under the locale.
     static QStringList dateCommand(const QString &locale, const QList<QDate> &days);
 };
