@@ -20,7 +20,8 @@ public:
     static QString title();
     static QString titleFor(const QString &executablePath);
 
-    // Positional parameters after the program's name, unless a test has given others.
+    // The command line after the program's name as the process got it, also what looks like a Qt option,
+    // unless a test has given others.
     static QStringList parameters();
     static void setParameters(const std::optional<QStringList> &parameters);
 
@@ -43,4 +44,5 @@ signals:
 private:
     static bool s_terminated;
     static std::optional<QStringList> s_parameters;
+    static QStringList s_commandLine;
 };

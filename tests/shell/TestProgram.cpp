@@ -157,12 +157,14 @@ private slots:
     void confirmedIssueOutlivesTheKilledProgram_data();
     void confirmedIssueOutlivesTheKilledProgram();
     void fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase();
+    void parametersThatLookLikeQtOptionsAreTheProgramsOwn_data();
+    void parametersThatLookLikeQtOptionsAreTheProgramsOwn();
 
 private:
-    // Starts the program with six parameters and issues to the hotel guest's card with a click on the issue
-    // button; returns the confirmation box, 0 when none came.
-    XvfbDisplay::Window issueThroughTheWindow(
-        InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow);
+    // Starts the program with the parameters (six by default) and issues to the hotel guest's card with a click
+    // on the issue button; returns the confirmation box, 0 when none came.
+    XvfbDisplay::Window issueThroughTheWindow(InstalledProgram &installed, TestDatabase &db,
+        XvfbDisplay::Window &mainWindow, const QStringList &parameters = commandLine(6));
 };
 
 void TestProgram::initTestCase()
@@ -171,12 +173,12 @@ void TestProgram::initTestCase()
 }
 
 XvfbDisplay::Window TestProgram::issueThroughTheWindow(
-    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
+    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow, const QStringList &parameters)
 {
     if (!installed.install(db))
         return 0;
     installed.bus.control().insertCard(HotelGuestCard);
-    installed.start(commandLine(6));
+    installed.start(parameters);
 
     mainWindow = installed.display.waitForWindow(MainWindowTitle);
     if (!mainWindow) {
@@ -260,6 +262,32 @@ void TestProgram::fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase()
     QVERIFY(installed.display.pressKeys(usage, QStringLiteral("Return")));
     QVERIFY2(installed.endedWithZero(), "OK on the usage box ends the program with exit code 0");
     QVERIFY2(!openings.waitForOpen(0), "a start-up that ends at the usage opens neither VELORK.INI nor the database");
+}
+
+void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn_data()
+{
+    QTest::addColumn<QStringList>("parameters");
+
+    QTest::newRow("-reverse as the sixth") << commandLine(5) + QStringList{"-reverse"};
+    QTest::newRow("-platform offscreen as the sixth and after")
+        << commandLine(5) + QStringList{"-platform", "offscreen"};
+    QTest::newRow("-style fusion as the sixth and after") << commandLine(5) + QStringList{"-style", "fusion"};
+}
+
+// Taken by Qt, the options would leave five parameters (the usage box instead of the window) or put the
+// window off the screen.
+void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn()
+{
+    QFETCH(QStringList, parameters);
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    TestDatabase db(QStringLiteral("sqlite"));
+
+    XvfbDisplay::Window mainWindow = 0;
+    const XvfbDisplay::Window confirmation = issueThroughTheWindow(installed, db, mainWindow, parameters);
+    QVERIFY2(
+        confirmation, qPrintable("the issue is confirmed; on the screen: " + installed.display.titles().join(' ')));
+    QCOMPARE(ncardRows(db.second()), QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"});
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
