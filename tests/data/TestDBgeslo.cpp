@@ -1,3 +1,4 @@
+#include "VelorkFile.h"
 #include "data/DBgeslo.h"
 #include "platform/EInOutError.h"
 
@@ -10,15 +11,10 @@
 namespace {
 
 const QByteArray kKey = "qwer";
-const QByteArray kFiller = "twenty filler chars!";
 
-// What the tool that writes VELORK.INI stores for a plain value: filler and value combined with the key.
 QByteArray scrambled(const QByteArray &plain, const QByteArray &key = kKey)
 {
-    QByteArray text = kFiller + plain;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
-    return text.toHex().toUpper();
+    return VelorkFile::scrambled(plain, key);
 }
 
 QByteArray zeros(int count)

@@ -4,6 +4,7 @@
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
+#include "VelorkFile.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
 #include "platform/Clock.h"
@@ -33,21 +34,10 @@ QString besideExecutable(const QString &name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-// A value as VELORK.INI stores it: 20 filler characters and the text, combined with the key, in hex pairs.
-QByteArray scrambled(const QString &plain)
-{
-    QByteArray text = QByteArray(20, '#') + plain.toLatin1();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(text[i] ^ s_key[i % s_key.size()]);
-    return text.toHex().toUpper();
-}
-
 void writeSettings(const LogonFields &logon)
 {
-    QFile file(besideExecutable(QStringLiteral("VELORK.INI")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("DATABASENAME=" + scrambled(logon.database) + "\r\nUSERNAME=" + scrambled(logon.username)
-        + "\r\nPASSWORD=" + scrambled(logon.password) + "\r\n");
+    QVERIFY(VelorkFile::write(
+        besideExecutable(QStringLiteral("VELORK.INI")), s_key, logon.database, logon.username, logon.password));
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
