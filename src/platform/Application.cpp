@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <stdexcept>
 
-bool Application::s_terminated = false;
 std::optional<QStringList> Application::s_parameters;
 
 namespace {
@@ -52,14 +51,8 @@ void Application::processMessages()
 
 void Application::terminate()
 {
-    s_terminated = true;
     // Queued, so the handler that asks for the end runs to its finish first; it also works before exec().
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
-}
-
-bool Application::terminated()
-{
-    return s_terminated;
 }
 
 void Application::showException(const std::exception &error)

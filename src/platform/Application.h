@@ -23,7 +23,6 @@ public:
     static void processMessages();
     // The message loop ends once the running handler has returned.
     static void terminate();
-    static bool terminated();
 
     // The default error box for an exception: its message, with a full stop appended when the last
     // character sorts after the full stop.
@@ -37,6 +36,5 @@ signals:
     void activated();
 
 private:
-    static bool s_terminated;
     static std::optional<QStringList> s_parameters;
 };

@@ -193,7 +193,6 @@ void TestApplication::terminateEndsTheLoopAfterTheHandlerReturns()
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY2(handlerFinished, "the handler that terminates runs to its end");
-    QVERIFY(Application::terminated());
 }
 
 int main(int argc, char **argv)

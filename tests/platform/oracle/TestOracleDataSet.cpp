@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString s_insert = QStringLiteral(
+const QString Insert = QStringLiteral(
     "INSERT INTO NCARD (NCARD, VELJA_OD, VELJA_DO, STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK) "
     "VALUES (:NCARD, :VELJA_OD, :VELJA_DO, :STEVILO_ZETONOV, :ID_PLOVILA, :ID_LASTNIKA, :IME_PRIIMEK)");
 
@@ -38,7 +38,7 @@ struct Connection
 
     void insert(int32_t card, const QVariant &from, const QVariant &to, const QVariant &name)
     {
-        run(s_insert,
+        run(Insert,
             {{"NCARD", card}, {"VELJA_OD", from}, {"VELJA_DO", to}, {"STEVILO_ZETONOV", 3}, {"ID_PLOVILA", 12},
                 {"ID_LASTNIKA", 34}, {"IME_PRIIMEK", name}});
     }
@@ -134,7 +134,7 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged()
     const int32_t least = std::numeric_limits<int32_t>::min();
     const int32_t most = std::numeric_limits<int32_t>::max();
 
-    connection.run(s_insert,
+    connection.run(Insert,
         {{"NCARD", -7}, {"VELJA_OD", QDate(2024, 5, 1)}, {"VELJA_DO", QDate(2024, 5, 4)}, {"STEVILO_ZETONOV", 0},
             {"ID_PLOVILA", least}, {"ID_LASTNIKA", most}, {"IME_PRIIMEK", name}});
     connection.run(
