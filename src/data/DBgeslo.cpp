@@ -1,6 +1,7 @@
 #include "DBgeslo.h"
 
 #include "platform/EInOutError.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -73,21 +74,11 @@ bool isKeyLine(const QByteArray &line, QByteArrayView key)
     return true;
 }
 
-bool isBlankOrControl(char character)
-{
-    return static_cast<uchar>(character) <= 32;
-}
-
 // The one character after the key is the separator, whatever it is.
 QByteArray keyLineValue(const QByteArray &line, qsizetype keyLength)
 {
     QByteArrayView value = QByteArrayView(line).sliced(std::min(line.size(), keyLength + 1));
-    value = value.first(std::min(value.size(), ValueLength));
-    while (!value.isEmpty() && isBlankOrControl(value.front()))
-        value = value.sliced(1);
-    while (!value.isEmpty() && isBlankOrControl(value.back()))
-        value.chop(1);
-    return value.toByteArray();
+    return trimBlanks(value.first(std::min(value.size(), ValueLength))).toByteArray();
 }
 
 void takeLine(const QByteArray &line, StoredLogon &stored)
