@@ -330,7 +330,7 @@ void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
 
     QCOMPARE(fixture.encoder->calls({"setIssueName"}), QStringList{"setIssueName(" + name + ')'});
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + stored});
-    QCOMPARE(fixture.window->ImePriimek, stored);
+    QCOMPARE(fixture.window->state().ImePriimek, stored);
     QCOMPARE(fixture.dialogs.messages().value(0).section(QLatin1Char('\r'), -1), stored);
 }
 
