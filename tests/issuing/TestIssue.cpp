@@ -71,6 +71,8 @@ private slots:
     void cardIssuedTwiceIsInsertedThenUpdated_data();
     void cardIssuedTwiceIsInsertedThenUpdated();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
+    void nameIsCutToFortyCharactersNeverHalfOfOne_data();
+    void nameIsCutToFortyCharactersNeverHalfOfOne();
 };
 
 void TestIssue::cleanup()
@@ -292,6 +294,43 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     QCOMPARE(fixture.window->state().VeljaOd, From);
     QCOMPARE(fixture.window->state().VeljaDo, To);
     QCOMPARE(fixture.window->state().ImePriimek, QStringLiteral("Ana Novak"));
+}
+
+void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+
+    // An emoji takes two UTF-16 units: a cut by units stores fewer than 40 characters and may split one (here
+    // the bee, whose second unit is the 41st).
+    const QString longName = QStringLiteral("Čebelar Šuštar Žužek 😀🎉 Kovač Žabjek 🐝🌊Ščitnik");
+    const QString fortyCharacters = QStringLiteral("Žiga Čuk 😀 Šušteršič 🎉 Žnidaršič ščžćđab");
+    for (const QString &backend : TestDatabase::backends()) {
+        QTest::newRow(qPrintable(backend + "/46 characters in 51 units"))
+            << backend << " " + longName + " " << QStringLiteral("Čebelar Šuštar Žužek 😀🎉 Kovač Žabjek 🐝🌊Š");
+        QTest::newRow(qPrintable(backend + "/40 characters in 42 units"))
+            << backend << fortyCharacters << fortyCharacters;
+    }
+}
+
+void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QCOMPARE(stored.toUcs4().size(), 40);
+    KIV_TEST_DATABASE(db);
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    fixture.window->findChild<QLineEdit *>("eIme")->setText(name);
+
+    fixture.window->findChild<QPushButton *>("btnIzdaja")->click();
+
+    QCOMPARE(fixture.encoder->calls({"setIssueName"}), QStringList{"setIssueName(" + name + ')'});
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + stored});
+    QCOMPARE(fixture.window->state().ImePriimek, stored);
+    QCOMPARE(fixture.dialogs.messages().value(0).section(QLatin1Char('\r'), -1), stored);
 }
 
 KIV_APPLICATION_TEST_MAIN(TestIssue)
