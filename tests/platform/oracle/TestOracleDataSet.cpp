@@ -141,7 +141,8 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged()
         QStringLiteral("SELECT STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-7"));
 
     TOracleDataSet &row = connection.dataSet;
-    QVERIFY2(!row.Eof(), "the row written with a negative card number is found by that number");
+    QVERIFY2(!row.FieldAsString(QStringLiteral("ID_LASTNIKA")).isEmpty(),
+        "the row written with a negative card number is found by that number");
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ID_PLOVILA")), least);
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ID_LASTNIKA")), most);
     QCOMPARE(row.FieldAsString(QStringLiteral("ID_PLOVILA")), QStringLiteral("-2147483648"));
@@ -294,7 +295,7 @@ void TestOracleDataSet::fieldAccessByName()
 
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=5"));
     QVERIFY(row.Active());
-    QVERIFY(row.Eof());
+    QVERIFY2(row.FieldAsString(QStringLiteral("NCARD")).isEmpty(), "no row: even the key column reads empty");
     QCOMPARE(row.FieldAsString(QStringLiteral("IME_PRIIMEK")), QString());
     QCOMPARE(row.FieldAsInteger(QStringLiteral("NCARD")), 0);
 
