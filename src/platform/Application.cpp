@@ -3,13 +3,11 @@
 #include "Dialogs.h"
 #include "Exception.h"
 
-#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
 
-bool Application::s_terminated = false;
 std::optional<QStringList> Application::s_parameters;
 QStringList Application::s_commandLine;
 
@@ -53,20 +51,6 @@ Application *Application::instance()
     return qobject_cast<Application *>(QCoreApplication::instance());
 }
 
-QString Application::title()
-{
-    if (!QCoreApplication::instance())
-        return {};
-    return titleFor(QCoreApplication::applicationFilePath());
-}
-
-QString Application::titleFor(const QString &executablePath)
-{
-    const QString name = QFileInfo(executablePath).fileName();
-    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-    return stem.left(1) + stem.mid(1).toLower();
-}
-
 QStringList Application::parameters()
 {
     return s_parameters ? *s_parameters : s_commandLine;
@@ -84,14 +68,8 @@ void Application::processMessages()
 
 void Application::terminate()
 {
-    s_terminated = true;
     // Queued, so the handler that asks for the end runs to its finish first; it also works before exec().
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
-}
-
-bool Application::terminated()
-{
-    return s_terminated;
 }
 
 void Application::showException(const std::exception &error)

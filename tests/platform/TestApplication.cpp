@@ -1,5 +1,6 @@
 #include "RecordingDialogs.h"
 #include "platform/Application.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/EConvertError.h"
 
 #include <QApplication>
@@ -72,12 +73,12 @@ void TestApplication::titleForKeepsNameUpToFirstFullStop()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(Application::titleFor(path), title);
+    QCOMPARE(ApplicationTitle::of(path), title);
 }
 
 void TestApplication::titleIsTheRunningExecutables()
 {
-    QCOMPARE(Application::title(), QStringLiteral("Testapplication"));
+    QCOMPARE(ApplicationTitle::current(), QStringLiteral("Testapplication"));
 }
 
 void TestApplication::parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem()
@@ -199,7 +200,6 @@ void TestApplication::terminateEndsTheLoopAfterTheHandlerReturns()
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY2(handlerFinished, "the handler that terminates runs to its end");
-    QVERIFY(Application::terminated());
 }
 
 int main(int argc, char **argv)

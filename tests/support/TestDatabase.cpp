@@ -15,8 +15,8 @@ namespace {
 
 std::atomic<int> s_fixtureCount{0};
 
-const QString s_sqlite = QStringLiteral("sqlite");
-const QString s_postgres = QStringLiteral("postgres");
+const QString Sqlite = QStringLiteral("sqlite");
+const QString Postgres = QStringLiteral("postgres");
 
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
@@ -43,7 +43,7 @@ QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values)
 
 QString driverOf(const QString &backend)
 {
-    return backend == s_sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    return backend == Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
 // A connection to the harness's server as its superuser.
@@ -75,7 +75,7 @@ void administer(const QString &sql)
 
 QStringList TestDatabase::backends()
 {
-    return {s_sqlite, s_postgres};
+    return {Sqlite, Postgres};
 }
 
 void TestDatabase::addBackendRows()
@@ -87,7 +87,7 @@ void TestDatabase::addBackendRows()
 
 QString TestDatabase::unavailableReason(const QString &backend)
 {
-    if (backend == s_postgres && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
+    if (backend == Postgres && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
         return QStringLiteral("KIV_TEST_PG_HOST is not set: start scripts/pg-harness for the PostgreSQL tests");
     return {};
 }
@@ -118,9 +118,9 @@ TestDatabase::TestDatabase(const QString &backend)
       m_secondName(QStringLiteral("kiv_test_second_%1").arg(m_id)),
       m_driver("KIV_DB_DRIVER", driverOf(backend).toUtf8())
 {
-    if (backend != s_sqlite && backend != s_postgres)
+    if (backend != Sqlite && backend != Postgres)
         throw std::runtime_error("Unknown test backend " + backend.toStdString());
-    if (backend == s_sqlite) {
+    if (backend == Sqlite) {
         if (!m_folder.isValid())
             throw std::runtime_error("Cannot create a temporary folder for the SQLite database");
         QSqlDatabase db = QSqlDatabase::addDatabase(driver(), m_secondName);
@@ -161,7 +161,7 @@ QString TestDatabase::driver() const
 
 QString TestDatabase::logonDatabase() const
 {
-    if (m_backend == s_sqlite)
+    if (m_backend == Sqlite)
         return m_folder.filePath(QStringLiteral("ncard.db"));
     return QStringLiteral("%1:%2/%3")
         .arg(qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), m_pgDatabase);
@@ -169,13 +169,13 @@ QString TestDatabase::logonDatabase() const
 
 QString TestDatabase::username() const
 {
-    return m_backend == s_sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
+    return m_backend == Sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
 }
 
 void TestDatabase::setLogon(TOracleSession &session, const QString &password) const
 {
     session.LogonDatabase = logonDatabase();
-    session.LogonUsername = m_backend == s_sqlite ? QStringLiteral("kiv") : username();
+    session.LogonUsername = m_backend == Sqlite ? QStringLiteral("kiv") : username();
     session.LogonPassword = password;
 }
 

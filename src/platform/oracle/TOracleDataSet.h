@@ -34,7 +34,6 @@ public:
     void Open();
     void Close();
     bool Active() const;
-    bool Eof() const;
     // Runs a statement that returns no rows and commits it at once; a failed one is rolled back.
     // Raises EOracleError.
     void ExecSQL();

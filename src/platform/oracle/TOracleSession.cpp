@@ -13,12 +13,12 @@ namespace {
 
 std::atomic<int> s_sessionCount{0};
 
-const QString s_defaultDriver = QStringLiteral("QSQLITE");
-const QString s_defaultSqliteFile = QStringLiteral("kiv_duvodi.db");
+const QString DefaultDriver = QStringLiteral("QSQLITE");
+const QString DefaultSqliteFile = QStringLiteral("kiv_duvodi.db");
 
 QString sqliteFile(const QString &logonDatabase)
 {
-    const QString name = logonDatabase.isEmpty() ? s_defaultSqliteFile : logonDatabase;
+    const QString name = logonDatabase.isEmpty() ? DefaultSqliteFile : logonDatabase;
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
 }
 
@@ -62,7 +62,7 @@ TOracleSession::~TOracleSession()
 QString TOracleSession::driverName() const
 {
     const QString driver = qEnvironmentVariable("KIV_DB_DRIVER").trimmed();
-    return driver.isEmpty() ? s_defaultDriver : driver;
+    return driver.isEmpty() ? DefaultDriver : driver;
 }
 
 QSqlDatabase TOracleSession::database() const

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString s_insert = QStringLiteral(
+const QString Insert = QStringLiteral(
     "INSERT INTO NCARD (NCARD, VELJA_OD, VELJA_DO, STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK) "
     "VALUES (:NCARD, :VELJA_OD, :VELJA_DO, :STEVILO_ZETONOV, :ID_PLOVILA, :ID_LASTNIKA, :IME_PRIIMEK)");
 
@@ -38,7 +38,7 @@ struct Connection
 
     void insert(int32_t card, const QVariant &from, const QVariant &to, const QVariant &name)
     {
-        run(s_insert,
+        run(Insert,
             {{"NCARD", card}, {"VELJA_OD", from}, {"VELJA_DO", to}, {"STEVILO_ZETONOV", 3}, {"ID_PLOVILA", 12},
                 {"ID_LASTNIKA", 34}, {"IME_PRIIMEK", name}});
     }
@@ -134,14 +134,15 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged()
     const int32_t least = std::numeric_limits<int32_t>::min();
     const int32_t most = std::numeric_limits<int32_t>::max();
 
-    connection.run(s_insert,
+    connection.run(Insert,
         {{"NCARD", -7}, {"VELJA_OD", QDate(2024, 5, 1)}, {"VELJA_DO", QDate(2024, 5, 4)}, {"STEVILO_ZETONOV", 0},
             {"ID_PLOVILA", least}, {"ID_LASTNIKA", most}, {"IME_PRIIMEK", name}});
     connection.run(
         QStringLiteral("SELECT STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-7"));
 
     TOracleDataSet &row = connection.dataSet;
-    QVERIFY2(!row.Eof(), "the row written with a negative card number is found by that number");
+    QVERIFY2(!row.FieldAsString(QStringLiteral("ID_LASTNIKA")).isEmpty(),
+        "the row written with a negative card number is found by that number");
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ID_PLOVILA")), least);
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ID_LASTNIKA")), most);
     QCOMPARE(row.FieldAsString(QStringLiteral("ID_PLOVILA")), QStringLiteral("-2147483648"));
@@ -294,7 +295,7 @@ void TestOracleDataSet::fieldAccessByName()
 
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=5"));
     QVERIFY(row.Active());
-    QVERIFY(row.Eof());
+    QVERIFY2(row.FieldAsString(QStringLiteral("NCARD")).isEmpty(), "no row: even the key column reads empty");
     QCOMPARE(row.FieldAsString(QStringLiteral("IME_PRIIMEK")), QString());
     QCOMPARE(row.FieldAsInteger(QStringLiteral("NCARD")), 0);
 
