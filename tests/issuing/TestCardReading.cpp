@@ -349,7 +349,9 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped()
 {
     QFETCH(QString, reading);
     QFETCH(QString, queued);
+    TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
+    fixture.logOn(db);
     Ui::TForm_Main &ui = fixture.ui();
     fixture.encoder->card() = plainCard();
     // The issue then ends silently: no dates to convert, and a failed issue at level 2.
