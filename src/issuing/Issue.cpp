@@ -76,7 +76,7 @@ void TForm_Main::btnIzdajaClick(QObject *Sender)
     VeljaOd = LocaleFormat::dateToText(from);
     VeljaDo = LocaleFormat::dateToText(to);
     const int32_t Skupaj = ui->cbPristej->isChecked() ? wrappingAdd(SteviloZetonov, ZetonovNaKartici) : SteviloZetonov;
-    ImePriimek = trimBlanks(ui->eIme->text()).left(40);
+    ImePriimek = leftCodePoints(trimBlanks(ui->eIme->text()), 40);
     ShraniVTabelo(StevilkaKartice, Skupaj, from, to, IdPlovila, IdKupca, ImePriimek);
 
     const QString tokens = ui->cbPristej->isChecked() ? LocaleFormat::intToText(SteviloZetonov) + QStringLiteral(" + ")

@@ -1,14 +1,15 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
+#include "NamedChild.h"
 #include "PrivatePostgres.h"
 #include "platform/Clock.h"
-#include "ui_TForm_Main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <optional>
 
 namespace {
@@ -47,13 +48,13 @@ void prepare(IssuingFixture &fixture)
     card.CardId = 4242;
     card.CardTokens = 103;
     card.IssueValue = 12.5;
-    fixture.window->IdPlovila = 12;
-    fixture.window->IdKupca = 34;
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eDatumOd->setText(s_from);
-    ui.eDatumDo->setText(s_to);
-    ui.eIme->setText(QStringLiteral("Ana Novak"));
-    ui.eDuvodi->setText(QStringLiteral("5"));
+    fixture.window->state().IdPlovila = 12;
+    fixture.window->state().IdKupca = 34;
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(s_from);
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(s_to);
+    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
 }
 
 } // namespace
@@ -75,6 +76,8 @@ private slots:
     void databaseThatCannotRecordStopsIssueBeforeEmptyCard();
     void encoderAndRowGetTheSameDays();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
+    void nameIsCutToFortyCharactersNeverHalfOfOne_data();
+    void nameIsCutToFortyCharactersNeverHalfOfOne();
 };
 
 void TestIssue::cleanup()
@@ -180,24 +183,25 @@ void TestIssue::issueWritesCardSavesRowAndConfirms()
     IssuingFixture fixture;
     fixture.logOn(db);
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eDuvodi->setText(tokens);
-    ui.eDatumOd->setText(from);
-    ui.eDatumDo->setText(to);
-    ui.eIme->setText(name);
-    ui.cbPristej->setChecked(addToCard);
-    ui.ComboBox1->setCurrentIndex(level);
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(tokens);
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(from);
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(to);
+    namedChild<QLineEdit>(form, "eIme")->setText(name);
+    namedChild<QCheckBox>(form, "cbPristej")->setChecked(addToCard);
+    namedChild<QComboBox>(form, "ComboBox1")->setCurrentIndex(level);
     fixture.encoder->setResult(QStringLiteral("IssueCard"), result);
 
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls(s_issueMembers), fixture.withHandle(calls));
-    QCOMPARE(ui.Label3->text(), value);
+    QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), value);
     QCOMPARE(fixture.dialogs.messages(), messages);
     QCOMPARE(fixture.dialogs.errors(), errors);
     QCOMPARE(NcardRows::read(db), rows);
-    QVERIFY2(ui.btnPrazni->isEnabled() == !rows.isEmpty(), "only a successful issue enables \"Izprazni\"");
-    QCOMPARE(ui.PageControl1->currentIndex(), 0);
+    QVERIFY2(namedChild<QPushButton>(form, "btnPrazni")->isEnabled() == !rows.isEmpty(),
+        "only a successful issue enables \"Izprazni\"");
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
 }
 
 void TestIssue::failedReadingStopsIssueBeforeEmptyCard_data()
@@ -228,25 +232,25 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
     IssuingFixture fixture;
     fixture.logOn(db);
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card().CardId = 77;
     fixture.encoder->card().CardTokens = 140;
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
     fixture.encoder->card().CardId = 4242;
     if (failure.startsWith(QLatin1String("ReadCard")))
         fixture.encoder->setResult(QStringLiteral("ReadCard"), 1);
     else
         fixture.encoder->failNext(QStringLiteral("CardTokens"), QStringLiteral("Encoder gone"));
-    ui.ComboBox1->setCurrentIndex(level);
+    namedChild<QComboBox>(form, "ComboBox1")->setCurrentIndex(level);
     fixture.encoder->clearCalls();
 
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QVERIFY2(fixture.encoder->calls(s_issueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.messages(), messages);
     QCOMPARE(fixture.dialogs.errors(), errors);
     QCOMPARE(NcardRows::read(db), QStringList{});
-    QCOMPARE(ui.Label3->text(), QStringLiteral("?"));
+    QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), QStringLiteral("?"));
 }
 
 void TestIssue::cardIssuedTwiceIsInsertedThenUpdated_data()
@@ -260,16 +264,16 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     IssuingFixture fixture;
     fixture.logOn(db);
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card().CardTokens = 100;
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Ana Novak"});
 
     fixture.encoder->card().CardTokens = 105;
-    ui.eDuvodi->setText(QStringLiteral("2"));
-    ui.eDatumDo->setText(QStringLiteral("31.03.2025"));
-    ui.eIme->clear();
-    ui.btnIzdaja->click();
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("2"));
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(QStringLiteral("31.03.2025"));
+    namedChild<QLineEdit>(form, "eIme")->clear();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-03-31|7|12|34|Ana Novak"});
     QCOMPARE(fixture.dialogs.messages().size(), 2);
@@ -301,10 +305,10 @@ void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
         QVERIFY2(server->stop(), qPrintable(server->failure()));
     }
     prepare(fixture);
-    fixture.ui().ComboBox1->setCurrentIndex(0);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(0);
     fixture.encoder->clearCalls();
 
-    fixture.ui().btnIzdaja->click();
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
 
     QVERIFY2(fixture.encoder->calls(s_issueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.boxes().size(), 1);
@@ -313,14 +317,14 @@ void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
         QVERIFY2(error.contains(QLatin1String("connection to server")), qPrintable(error));
     else
         QCOMPARE(error, QStringLiteral("Not logged on."));
-    QVERIFY2(!fixture.ui().btnPrazni->isEnabled(), qPrintable(fixture.dialogs.transcript()));
+    QVERIFY2(!namedChild<QPushButton>(*fixture.window, "btnPrazni")->isEnabled(), qPrintable(fixture.dialogs.transcript()));
     if (!server)
         return;
 
     // Started again, the server takes the next issue on a connection of the same session's own texts.
     QVERIFY2(server->start(), qPrintable(server->failure()));
     fixture.dialogs.clear();
-    fixture.ui().btnIzdaja->click();
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
     QCOMPARE(
         fixture.encoder->calls({"EmptyCard", "IssueCard"}), fixture.withHandle({"EmptyCard(H,0)", "IssueCard(H,0)"}));
     QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
@@ -338,12 +342,12 @@ void TestIssue::encoderAndRowGetTheSameDays()
     fixture.logOn(db);
     prepare(fixture);
     LocaleFormat::setShortDateFormat(QStringLiteral("dd.MM.yy"));
-    fixture.ui().eDatumDo->setText(QStringLiteral("28.02.25"));
-    fixture.ui().eDatumOd->blockSignals(true);
-    fixture.ui().eDatumOd->setText(QStringLiteral("01.02.1925"));
-    fixture.ui().eDatumOd->blockSignals(false);
+    namedChild<QLineEdit>(*fixture.window, "eDatumDo")->setText(QStringLiteral("28.02.25"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(true);
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->setText(QStringLiteral("01.02.1925"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(false);
 
-    fixture.ui().btnIzdaja->click();
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls({"setIssueValidFrom", "setIssueValidTo"}),
         (QStringList{"setIssueValidFrom(9164)", "setIssueValidTo(" + s_toDay + ')'}));
@@ -358,10 +362,10 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     fixture.logOn(db);
     db.execute(QStringLiteral("DROP TABLE NCARD"));
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eIme->setText(QStringLiteral("  Ana Novak "));
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("  Ana Novak "));
 
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls({"IssueCard"}), fixture.withHandle({"IssueCard(H,2)"}));
     const QList<RecordingDialogs::Box> &boxes = fixture.dialogs.boxes();
@@ -370,12 +374,50 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     QVERIFY2(boxes.at(0).text.startsWith(QLatin1String("INSERT INTO NCARD")), qPrintable(boxes.at(0).text));
     QCOMPARE(boxes.at(1).kind, RecordingDialogs::Kind::Error);
     QVERIFY2(boxes.at(1).text.contains(QLatin1String("no such table")), qPrintable(boxes.at(1).text));
-    QVERIFY2(ui.btnPrazni->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
-    QCOMPARE(fixture.window->StevilkaKartice, 4242);
-    QCOMPARE(fixture.window->SteviloZetonov, 5);
-    QCOMPARE(fixture.window->VeljaOd, s_from);
-    QCOMPARE(fixture.window->VeljaDo, s_to);
-    QCOMPARE(fixture.window->ImePriimek, QStringLiteral("Ana Novak"));
+    QVERIFY2(
+        namedChild<QPushButton>(form, "btnPrazni")->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
+    QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
+    QCOMPARE(fixture.window->state().SteviloZetonov, 5);
+    QCOMPARE(fixture.window->state().VeljaOd, s_from);
+    QCOMPARE(fixture.window->state().VeljaDo, s_to);
+    QCOMPARE(fixture.window->state().ImePriimek, QStringLiteral("Ana Novak"));
+}
+
+void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+
+    // An emoji takes two UTF-16 units: a cut by units stores fewer than 40 characters and may split one (here
+    // the bee, whose second unit is the 41st).
+    const QString longName = QStringLiteral("Čebelar Šuštar Žužek 😀🎉 Kovač Žabjek 🐝🌊Ščitnik");
+    const QString fortyCharacters = QStringLiteral("Žiga Čuk 😀 Šušteršič 🎉 Žnidaršič ščžćđab");
+    for (const QString &backend : TestDatabase::backends()) {
+        QTest::newRow(qPrintable(backend + "/46 characters in 51 units"))
+            << backend << " " + longName + " " << QStringLiteral("Čebelar Šuštar Žužek 😀🎉 Kovač Žabjek 🐝🌊Š");
+        QTest::newRow(qPrintable(backend + "/40 characters in 42 units"))
+            << backend << fortyCharacters << fortyCharacters;
+    }
+}
+
+void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QCOMPARE(stored.toUcs4().size(), 40);
+    KIV_TEST_DATABASE(db);
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    fixture.window->findChild<QLineEdit *>("eIme")->setText(name);
+
+    fixture.window->findChild<QPushButton *>("btnIzdaja")->click();
+
+    QCOMPARE(fixture.encoder->calls({"setIssueName"}), QStringList{"setIssueName(" + name + ')'});
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + stored});
+    QCOMPARE(fixture.window->state().ImePriimek, stored);
+    QCOMPARE(fixture.dialogs.messages().value(0).section(QLatin1Char('\r'), -1), stored);
 }
 
 KIV_APPLICATION_TEST_MAIN(TestIssue)

@@ -5,6 +5,7 @@
 #include "PrivatePostgres.h"
 #include "SilentListener.h"
 #include "TestDatabase.h"
+#include "VelorkFile.h"
 #include "XvfbDisplay.h"
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
@@ -130,14 +131,8 @@ public:
     bool install(const QString &driver, const QString &connectString, const QString &username)
     {
         m_environment.insert(QStringLiteral("KIV_DB_DRIVER"), driver);
-        QProcess scrambler;
-        scrambler.setProcessChannelMode(QProcess::ForwardedChannels);
-        scrambler.start(QStringLiteral("python3"),
-            {QStringLiteral(KIV_SOURCE_DIR "/scripts/make-velork"), QStringLiteral("-o"), settingsFile(),
-                QString::fromLatin1(Key), connectString, username.isEmpty() ? QStringLiteral("kiv") : username,
-                QStringLiteral("password")});
-        return scrambler.waitForFinished(ProgramTimeout) && scrambler.exitStatus() == QProcess::NormalExit
-            && scrambler.exitCode() == 0;
+        return VelorkFile::write(settingsFile(), Key, connectString, username.isEmpty() ? QStringLiteral("kiv") : username,
+            QStringLiteral("password"));
     }
 
     void start(const QStringList &parameters)
