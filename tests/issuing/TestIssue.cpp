@@ -317,7 +317,8 @@ void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
         QVERIFY2(error.contains(QLatin1String("connection to server")), qPrintable(error));
     else
         QCOMPARE(error, QStringLiteral("Not logged on."));
-    QVERIFY2(!namedChild<QPushButton>(*fixture.window, "btnPrazni")->isEnabled(), qPrintable(fixture.dialogs.transcript()));
+    QVERIFY2(
+        !namedChild<QPushButton>(*fixture.window, "btnPrazni")->isEnabled(), qPrintable(fixture.dialogs.transcript()));
     if (!server)
         return;
 

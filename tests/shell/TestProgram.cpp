@@ -131,8 +131,8 @@ public:
     bool install(const QString &driver, const QString &connectString, const QString &username)
     {
         m_environment.insert(QStringLiteral("KIV_DB_DRIVER"), driver);
-        return VelorkFile::write(settingsFile(), Key, connectString, username.isEmpty() ? QStringLiteral("kiv") : username,
-            QStringLiteral("password"));
+        return VelorkFile::write(settingsFile(), Key, connectString,
+            username.isEmpty() ? QStringLiteral("kiv") : username, QStringLiteral("password"));
     }
 
     void start(const QStringList &parameters)
