@@ -48,7 +48,8 @@ void writeSettings(const LogonFields &logon)
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
-// is longer than a value may be, so its server comes from libpq's own settings and the file names the database.
+// is longer than a value may be, so its server comes from libpq's own settings and the file names the database;
+// over ODBC the file names the data source.
 struct SettingsFile
 {
     explicit SettingsFile(TestDatabase &db, const QString &password = {})
@@ -59,8 +60,10 @@ struct SettingsFile
             fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, s_sqliteLink};
         } else {
             db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON NCARD TO %1").arg(TestDatabase::passwordUser()));
-            host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
-            port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            if (db.backend() == QLatin1String("postgres")) {
+                host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
+                port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            }
             fields = {TestDatabase::passwordUser(), password.isEmpty() ? TestDatabase::password() : password,
                 db.logonDatabase().section(QLatin1Char('/'), -1)};
         }
@@ -138,6 +141,7 @@ private slots:
     void goodSettingsLogOnWithoutDialog();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection_data();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection();
+    void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data();
     void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts();
     void unloadableDriverIsReportedAndProgramRunsOn();
 
@@ -301,7 +305,7 @@ void TestStartUp::messagesPendingAtStartUpRunNested()
 
 void TestStartUp::goodSettingsLogOnWithoutDialog_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestStartUp::goodSettingsLogOnWithoutDialog()
@@ -343,12 +347,14 @@ void TestStartUp::noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection()
     QCOMPARE(program.window.ui->eDuvodi->text(), QStringLiteral("5"));
 }
 
+void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data()
+{
+    TestDatabase::addBackendRows({QStringLiteral("postgres"), QStringLiteral("odbc")});
+}
+
 void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts()
 {
-    const QString backend = QStringLiteral("postgres");
-    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    TestDatabase db(backend);
+    KIV_TEST_DATABASE(db);
     const SettingsFile settings(db, QStringLiteral("wrong-Pa55"));
     Program program;
     LogonFields retry = settings.fields;

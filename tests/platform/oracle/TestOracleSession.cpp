@@ -23,6 +23,7 @@ private slots:
     void logOffAndFreeingReleaseTheConnection_data();
     void logOffAndFreeingReleaseTheConnection();
     void sessionsAreIndependent();
+    void unknownDataSourceFailsWithTheDriverManagersText();
 };
 
 void TestOracleSession::unloadableDriverRaises_data()
@@ -162,6 +163,24 @@ void TestOracleSession::sessionsAreIndependent()
 
     QVERIFY2(one.Connected(), "each session has a connection of its own");
     QCOMPARE(one.database().databaseName(), first.logonDatabase());
+}
+
+// An admin's likeliest slip on the ODBC road: VELORK.INI names a data source that odbc.ini lacks.
+void TestOracleSession::unknownDataSourceFailsWithTheDriverManagersText()
+{
+    const QString backend = QStringLiteral("odbc");
+    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TestDatabase db(backend);
+    TOracleSession session;
+    db.setLogon(session, QStringLiteral("secret-Pa55"));
+    session.LogonDatabase = QStringLiteral("kiv_no_such_source");
+
+    const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
+
+    QVERIFY2(error.contains(QLatin1String("Data source name not found")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("Pa55")), "the error never shows the password");
+    QVERIFY(!session.Connected());
 }
 
 QTEST_MAIN(TestOracleSession)
