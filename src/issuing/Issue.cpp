@@ -62,7 +62,7 @@ void TForm_Main::btnIzdajaClick(QObject *Sender)
     VeljaOd = normalisedDate(ui->eDatumOd->text());
     VeljaDo = normalisedDate(ui->eDatumDo->text());
     const int32_t Skupaj = ui->cbPristej->isChecked() ? wrappingAdd(SteviloZetonov, ZetonovNaKartici) : SteviloZetonov;
-    ImePriimek = trimBlanks(ui->eIme->text()).left(40);
+    ImePriimek = leftCodePoints(trimBlanks(ui->eIme->text()), 40);
     ShraniVTabelo(StevilkaKartice, Skupaj, VeljaOd, VeljaDo, IdPlovila, IdKupca, ImePriimek);
 
     const QString tokens = ui->cbPristej->isChecked() ? LocaleFormat::intToText(SteviloZetonov) + QStringLiteral(" + ")

@@ -3,7 +3,6 @@
 #include "Dialogs.h"
 #include "Exception.h"
 
-#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 #include <QWidget>
@@ -34,20 +33,6 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 Application *Application::instance()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
-}
-
-QString Application::title()
-{
-    if (!QCoreApplication::instance())
-        return {};
-    return titleFor(QCoreApplication::applicationFilePath());
-}
-
-QString Application::titleFor(const QString &executablePath)
-{
-    const QString name = QFileInfo(executablePath).fileName();
-    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-    return stem.left(1) + stem.mid(1).toLower();
 }
 
 QStringList Application::parameters()

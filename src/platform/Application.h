@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-// The application object: title, activation event, pending messages, termination, and the report
+// The application object: activation event, pending messages, termination, and the report
 // of exceptions that escape a handler.
 class Application : public QApplication
 {
@@ -15,10 +15,6 @@ public:
     Application(int &argc, char **argv);
 
     static Application *instance();
-
-    // The executable's file name up to its first full stop, every letter after the first in lower case.
-    static QString title();
-    static QString titleFor(const QString &executablePath);
 
     // Positional parameters after the program's name, unless a test has given others.
     static QStringList parameters();

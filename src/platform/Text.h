@@ -15,6 +15,15 @@ inline QString trimBlanks(const QString &text)
     return text.mid(first, last - first);
 }
 
+// The text's first `count` characters, counted as code points: a surrogate pair is never cut in two.
+inline QString leftCodePoints(const QString &text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count && end < text.size(); ++taken)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
+}
+
 // A 32-bit sum that wraps as the machine's integers do, without undefined behaviour.
 inline int32_t wrappingAdd(int32_t a, int32_t b)
 {

@@ -1,3 +1,4 @@
+#include "VelorkFile.h"
 #include "data/DBgeslo.h"
 #include "platform/EInOutError.h"
 
@@ -10,15 +11,10 @@
 namespace {
 
 const QByteArray kKey = "qwer";
-const QByteArray kFiller = "twenty filler chars!";
 
-// What the tool that writes VELORK.INI stores for a plain value: filler and value combined with the key.
 QByteArray scrambled(const QByteArray &plain, const QByteArray &key = kKey)
 {
-    QByteArray text = kFiller + plain;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
-    return text.toHex().toUpper();
+    return VelorkFile::scrambled(plain, key);
 }
 
 QByteArray zeros(int count)
@@ -79,6 +75,7 @@ private slots:
     void readsKeyLinesOfSettingsFile();
     void leavesTextsAsTheyWereWithoutFileOrKey_data();
     void leavesTextsAsTheyWereWithoutFileOrKey();
+    void acceptsKeyOfWindows1250Characters_data();
     void acceptsKeyOfWindows1250Characters();
     void readErrorAfterOpeningRaisesAndLeavesTexts();
     void readErrorAfterSomeLinesIsNotTakenForEndOfFile();
@@ -243,13 +240,25 @@ void TestDBgeslo::leavesTextsAsTheyWereWithoutFileOrKey()
         "without a readable settings file or a 4-character key the three texts stay as they were");
 }
 
+void TestDBgeslo::acceptsKeyOfWindows1250Characters_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("keySetting");
+
+    QTest::newRow("letters") << QByteArray("\xE8\x9A\x9E\xF0") << QString::fromUtf8("čšžđ");
+    QTest::newRow("undefined codes as their own value")
+        << QByteArray("\x81\x83\x88\x90") << QString::fromUtf16(u"\u0081\u0083\u0088\u0090");
+}
+
 void TestDBgeslo::acceptsKeyOfWindows1250Characters()
 {
-    writeSettingsFile("PASSWORD=" + scrambled("skrivno", "\xE8\x9A\x9E\xF0"));
+    QFETCH(QByteArray, key);
+    QFETCH(QString, keySetting);
+    writeSettingsFile("PASSWORD=" + scrambled("skrivno", key));
     QString database;
     QString user;
     QString password;
-    readCredentials(settingsFile(), QString::fromUtf8("čšžđ"), database, user, password);
+    readCredentials(settingsFile(), keySetting, database, user, password);
     QVERIFY2(password == QLatin1String("skrivno"), "key characters are combined by their Windows-1250 codes");
 }
 
@@ -312,7 +321,7 @@ void TestDBgeslo::RazsifrirajUndoesScramblingAfterFiller_data()
     QTest::newRow("Windows-1250 key and text")
         << scrambled("\x8A\xE8", "\xE8\x9A\x9E\xF0") << QByteArray("\xE8\x9A\x9E\xF0") << QString::fromUtf8("Šč");
     QTest::newRow("undefined Windows-1250 codes kept")
-        << scrambled("\x81\x98") << kKey << QString::fromUtf16(u"\u0081\u0098");
+        << scrambled("\x81\x83\x88\x90\x98") << kKey << QString::fromUtf16(u"\u0081\u0083\u0088\u0090\u0098");
     QTest::newRow("empty key leaves the pairs") << QByteArray(zeros(40) + "4B4956") << QByteArray() << "KIV";
 }
 

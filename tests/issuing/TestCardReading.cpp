@@ -1,11 +1,14 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
-#include "ui_TForm_Main.h"
+#include "NamedChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
 #include <functional>
 
 Q_DECLARE_METATYPE(FakeCardState)
@@ -13,23 +16,22 @@ Q_DECLARE_METATYPE(FakeCardState)
 namespace {
 
 // The review tab's value labels in the order the reading resets them.
-QStringList reviewLabels(Ui::TForm_Main &ui)
+QStringList reviewLabels(const TForm_Main &form)
 {
     QStringList texts;
-    for (QLabel *label : {ui.Label24, ui.Label27, ui.Label28, ui.Label18, ui.Label29, ui.Label19, ui.Label20,
-             ui.Label30, ui.Label21, ui.Label22, ui.Label32, ui.Label11})
-        texts << label->text();
+    for (const char *name : {"Label24", "Label27", "Label28", "Label18", "Label29", "Label19", "Label20", "Label30",
+             "Label21", "Label22", "Label32", "Label11"})
+        texts << namedChild<QLabel>(form, name)->text();
     return texts;
 }
 
 // The names of the enabled card operations and exit options.
-QString enabledControls(Ui::TForm_Main &ui)
+QString enabledControls(const TForm_Main &form)
 {
     QStringList names;
-    for (QWidget *control :
-        std::initializer_list<QWidget *>{ui.btnPrazni, ui.Button7, ui.Button8, ui.CheckBox2, ui.CheckBox3})
-        if (control->isEnabled())
-            names << control->objectName();
+    for (const char *name : {"btnPrazni", "Button7", "Button8", "CheckBox2", "CheckBox3"})
+        if (namedChild<QWidget>(form, name)->isEnabled())
+            names << QLatin1String(name);
     return names.join(QLatin1Char(' '));
 }
 
@@ -222,18 +224,20 @@ void TestCardReading::readingShowsCardStateAndGatesOperations()
     QFETCH(QStringList, labels);
     QFETCH(QString, enabled);
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = card;
-    ui.CheckBox2->setChecked(true);
-    ui.CheckBox3->setChecked(true);
+    namedChild<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    namedChild<QCheckBox>(form, "CheckBox3")->setChecked(true);
 
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
 
-    QCOMPARE(reviewLabels(ui), labels);
-    QCOMPARE(enabledControls(ui), enabled);
-    QVERIFY2(!ui.CheckBox2->isChecked() && !ui.CheckBox3->isChecked(), "every reading unticks the exit options");
-    QCOMPARE(fixture.window->StevilkaKartice, 4242);
-    QCOMPARE(ui.PageControl1->currentIndex(), 0);
+    QCOMPARE(reviewLabels(form), labels);
+    QCOMPARE(enabledControls(form), enabled);
+    QVERIFY2(!namedChild<QCheckBox>(form, "CheckBox2")->isChecked()
+            && !namedChild<QCheckBox>(form, "CheckBox3")->isChecked(),
+        "every reading unticks the exit options");
+    QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
@@ -241,9 +245,9 @@ void TestCardReading::readingAsksEachPropertyAtTheStepThatUsesIt()
 {
     IssuingFixture fixture;
     fixture.encoder->card() = fullCard();
-    fixture.ui().ComboBox1->setCurrentIndex(1);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(1);
 
-    fixture.ui().btnBeri->click();
+    namedChild<QPushButton>(*fixture.window, "btnBeri")->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle(s_fullReading));
 }
@@ -276,10 +280,10 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep()
     QFETCH(QString, enabled);
     IssuingFixture fixture;
     fixture.encoder->card() = fullCard();
-    fixture.ui().ComboBox1->setCurrentIndex(1);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(1);
     fixture.encoder->failNext(member, QStringLiteral("Card removed"));
 
-    fixture.ui().btnBeri->click();
+    namedChild<QPushButton>(*fixture.window, "btnBeri")->click();
 
     const QStringList expected = fixture.withHandle(s_fullReading);
     qsizetype failing = 0;
@@ -287,8 +291,8 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep()
         ++failing;
     QCOMPARE(fixture.encoder->calls(), expected.mid(0, failing + 1));
     QCOMPARE(fixture.dialogs.errors(), QStringList{"Card removed."});
-    QCOMPARE(reviewLabels(fixture.ui()), labels);
-    QCOMPARE(enabledControls(fixture.ui()), enabled);
+    QCOMPARE(reviewLabels(*fixture.window), labels);
+    QCOMPARE(enabledControls(*fixture.window), enabled);
 }
 
 void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
@@ -297,40 +301,42 @@ void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
     IssuingFixture fixture;
     fixture.logOn(db);
     NcardRows::seed(db, {QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak")});
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = fullCard();
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
     fixture.encoder->card().CardId = 77;
     fixture.encoder->setResult(QStringLiteral("ReadCard"), 1);
     fixture.encoder->clearCalls();
 
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle({"ReadCard(H,2)"}));
-    QCOMPARE(reviewLabels(ui), s_reset);
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
-    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text(), ui.eDuvodi2->text()}),
+    QCOMPARE(reviewLabels(form), s_reset);
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
+    QCOMPARE(
+        QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(), namedChild<QLineEdit>(form, "eDatumDo2")->text(),
+            namedChild<QLineEdit>(form, "eIme2")->text(), namedChild<QLineEdit>(form, "eDuvodi2")->text()}),
         QStringList({"01.02.2025", "28.02.2025", "Ana Novak", "30"}));
-    QCOMPARE(fixture.window->StevilkaKartice, 4242);
-    QCOMPARE(fixture.window->ZetonovNaKartici, 30);
+    QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, 30);
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), "a card that cannot be read is silent");
 }
 
 void TestCardReading::emptyButtonStaysEnabledWhileOthersFollowTheCard()
 {
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = fullCard();
-    ui.btnBeri->click();
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni Button7 Button8 CheckBox2 CheckBox3"));
+    namedChild<QPushButton>(form, "btnBeri")->click();
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni Button7 Button8 CheckBox2 CheckBox3"));
 
     fixture.encoder->card() = plainCard();
-    ui.btnBeri->click();
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
+    namedChild<QPushButton>(form, "btnBeri")->click();
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
 
     fixture.encoder->setResult(QStringLiteral("ReadCard"), 3);
-    ui.btnBeri->click();
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
+    namedChild<QPushButton>(form, "btnBeri")->click();
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
 }
 
 void TestCardReading::cardClicksDuringReadingPausesAreDropped_data()
@@ -350,12 +356,12 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped()
     QFETCH(QString, reading);
     QFETCH(QString, queued);
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = plainCard();
     // The issue then ends silently: no dates to convert, and a failed issue at level 2.
-    ui.eDuvodi->clear();
+    namedChild<QLineEdit>(form, "eDuvodi")->clear();
     fixture.encoder->setResult(QStringLiteral("IssueCard"), 1);
-    ui.btnPrazni->setEnabled(true);
+    namedChild<QPushButton>(form, "btnPrazni")->setEnabled(true);
 
     QVERIFY(QMetaObject::invokeMethod(fixture.window->findChild<QPushButton *>(queued), "click", Qt::QueuedConnection));
     fixture.window->findChild<QPushButton *>(reading)->click();

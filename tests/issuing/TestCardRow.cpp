@@ -1,8 +1,8 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
+#include "NamedChild.h"
 #include "platform/HandlerGuard.h"
 #include "platform/oracle/TOracleDataSet.h"
-#include "ui_TForm_Main.h"
 
 #include <QLineEdit>
 
@@ -95,7 +95,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
     fixture.logOn(db);
     NcardRows::seed(db, stored);
 
-    fixture.window->SteviloZetonov = entered;
+    fixture.window->state().SteviloZetonov = entered;
     fixture.window->ShraniVTabelo(4242, count, s_from, s_to, s_vessel, s_customer, name);
 
     QVERIFY2(DM->GlavniSession->Connected(), "the session stays logged on");
@@ -117,7 +117,7 @@ void TestCardRow::negativeCardNumberFindsItsRow()
     fixture.logOn(db);
     NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), s_otherCard});
 
-    fixture.window->SteviloZetonov = 5;
+    fixture.window->state().SteviloZetonov = 5;
     fixture.window->ShraniVTabelo(-5, 5, s_from, s_to, s_vessel, s_customer, QStringLiteral("Ana"));
     QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", s_otherCard}));
 
@@ -134,8 +134,8 @@ void TestCardRow::negativeCardNumberFindsItsRow()
     fixture.window->BeriPodatkeKartice(-5);
     QCOMPARE(DM->Ncard->SQL,
         QStringList{"SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-5"});
-    QCOMPARE(fixture.ui().eDatumod2->text(), QStringLiteral("01.02.2025"));
-    QCOMPARE(fixture.ui().eIme2->text(), QStringLiteral("Ana"));
+    QCOMPARE(namedChild<QLineEdit>(*fixture.window, "eDatumod2")->text(), QStringLiteral("01.02.2025"));
+    QCOMPARE(namedChild<QLineEdit>(*fixture.window, "eIme2")->text(), QStringLiteral("Ana"));
 }
 
 void TestCardRow::saveWithoutDatabaseShowsInsertThenFails()
@@ -193,37 +193,42 @@ void TestCardRow::readShowsRowAndTokensOnCard()
     IssuingFixture fixture;
     fixture.logOn(db);
     NcardRows::seed(db, stored);
-    Ui::TForm_Main &ui = fixture.ui();
-    for (QLineEdit *field : {ui.eDatumod2, ui.eDatumDo2, ui.eIme2, ui.eDuvodi2})
+    TForm_Main &form = *fixture.window;
+    for (QLineEdit *field : {namedChild<QLineEdit>(form, "eDatumod2"), namedChild<QLineEdit>(form, "eDatumDo2"),
+             namedChild<QLineEdit>(form, "eIme2"), namedChild<QLineEdit>(form, "eDuvodi2")})
         field->setText(QStringLiteral("stale"));
-    fixture.window->ZetonovNaKartici = 99;
+    fixture.window->state().ZetonovNaKartici = 99;
     fixture.encoder->card().CardTokens = cardTokens;
     if (tokenReadFails)
         fixture.encoder->failNext(QStringLiteral("CardTokens"), QStringLiteral("Encoder gone"));
 
     fixture.window->BeriPodatkeKartice(4242);
 
-    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text()}), fields);
-    QCOMPARE(fixture.window->ZetonovNaKartici, onCard);
-    QVERIFY2(ui.eDuvodi2->text() == QString::number(onCard), "the token field shows the tokens on the card");
+    QCOMPARE(QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(),
+                 namedChild<QLineEdit>(form, "eDatumDo2")->text(), namedChild<QLineEdit>(form, "eIme2")->text()}),
+        fields);
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, onCard);
+    QVERIFY2(namedChild<QLineEdit>(form, "eDuvodi2")->text() == QString::number(onCard),
+        "the token field shows the tokens on the card");
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
 void TestCardRow::readWithoutDatabaseKeepsRowFieldsAndTakesTokens()
 {
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eDatumod2->setText(QStringLiteral("01.01.2025"));
-    ui.eDatumDo2->setText(QStringLiteral("31.01.2025"));
-    ui.eIme2->setText(QStringLiteral("Earlier Card"));
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eDatumod2")->setText(QStringLiteral("01.01.2025"));
+    namedChild<QLineEdit>(form, "eDatumDo2")->setText(QStringLiteral("31.01.2025"));
+    namedChild<QLineEdit>(form, "eIme2")->setText(QStringLiteral("Earlier Card"));
     fixture.encoder->card().CardTokens = 107;
 
     fixture.window->BeriPodatkeKartice(4242);
 
-    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text()}),
+    QCOMPARE(QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(),
+                 namedChild<QLineEdit>(form, "eDatumDo2")->text(), namedChild<QLineEdit>(form, "eIme2")->text()}),
         QStringList({"01.01.2025", "31.01.2025", "Earlier Card"}));
-    QCOMPARE(fixture.window->ZetonovNaKartici, 7);
-    QCOMPARE(ui.eDuvodi2->text(), QStringLiteral("7"));
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, 7);
+    QCOMPARE(namedChild<QLineEdit>(form, "eDuvodi2")->text(), QStringLiteral("7"));
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), "a failed row read is silent");
 }
 

@@ -1,13 +1,14 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
+#include "NamedChild.h"
 #include "platform/Clock.h"
-#include "ui_TForm_Main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -45,13 +46,13 @@ void prepare(IssuingFixture &fixture)
     card.CardId = 4242;
     card.CardTokens = 103;
     card.IssueValue = 12.5;
-    fixture.window->IdPlovila = 12;
-    fixture.window->IdKupca = 34;
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eDatumOd->setText(s_from);
-    ui.eDatumDo->setText(s_to);
-    ui.eIme->setText(QStringLiteral("Ana Novak"));
-    ui.eDuvodi->setText(QStringLiteral("5"));
+    fixture.window->state().IdPlovila = 12;
+    fixture.window->state().IdKupca = 34;
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(s_from);
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(s_to);
+    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
 }
 
 } // namespace
@@ -70,6 +71,8 @@ private slots:
     void cardIssuedTwiceIsInsertedThenUpdated_data();
     void cardIssuedTwiceIsInsertedThenUpdated();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
+    void nameIsCutToFortyCharactersNeverHalfOfOne_data();
+    void nameIsCutToFortyCharactersNeverHalfOfOne();
 };
 
 void TestIssue::cleanup()
@@ -174,24 +177,25 @@ void TestIssue::issueWritesCardSavesRowAndConfirms()
     IssuingFixture fixture;
     fixture.logOn(db);
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eDuvodi->setText(tokens);
-    ui.eDatumOd->setText(from);
-    ui.eDatumDo->setText(to);
-    ui.eIme->setText(name);
-    ui.cbPristej->setChecked(addToCard);
-    ui.ComboBox1->setCurrentIndex(level);
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(tokens);
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(from);
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(to);
+    namedChild<QLineEdit>(form, "eIme")->setText(name);
+    namedChild<QCheckBox>(form, "cbPristej")->setChecked(addToCard);
+    namedChild<QComboBox>(form, "ComboBox1")->setCurrentIndex(level);
     fixture.encoder->setResult(QStringLiteral("IssueCard"), result);
 
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls(s_issueMembers), fixture.withHandle(calls));
-    QCOMPARE(ui.Label3->text(), value);
+    QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), value);
     QCOMPARE(fixture.dialogs.messages(), messages);
     QCOMPARE(fixture.dialogs.errors(), errors);
     QCOMPARE(NcardRows::read(db), rows);
-    QVERIFY2(ui.btnPrazni->isEnabled() == !rows.isEmpty(), "only a successful issue enables \"Izprazni\"");
-    QCOMPARE(ui.PageControl1->currentIndex(), 0);
+    QVERIFY2(namedChild<QPushButton>(form, "btnPrazni")->isEnabled() == !rows.isEmpty(),
+        "only a successful issue enables \"Izprazni\"");
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
 }
 
 void TestIssue::failedReadingStopsIssueBeforeEmptyCard_data()
@@ -218,25 +222,25 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
     IssuingFixture fixture;
     fixture.logOn(db);
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card().CardId = 77;
     fixture.encoder->card().CardTokens = 140;
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
     fixture.encoder->card().CardId = 4242;
     if (failure.startsWith(QLatin1String("ReadCard")))
         fixture.encoder->setResult(QStringLiteral("ReadCard"), 1);
     else
         fixture.encoder->failNext(QStringLiteral("CardTokens"), QStringLiteral("Encoder gone"));
-    ui.ComboBox1->setCurrentIndex(level);
+    namedChild<QComboBox>(form, "ComboBox1")->setCurrentIndex(level);
     fixture.encoder->clearCalls();
 
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QVERIFY2(fixture.encoder->calls(s_issueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.messages(), messages);
     QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
     QCOMPARE(NcardRows::read(db), QStringList{});
-    QCOMPARE(ui.Label3->text(), QStringLiteral("?"));
+    QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), QStringLiteral("?"));
 }
 
 void TestIssue::cardIssuedTwiceIsInsertedThenUpdated_data()
@@ -250,16 +254,16 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     IssuingFixture fixture;
     fixture.logOn(db);
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card().CardTokens = 100;
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Ana Novak"});
 
     fixture.encoder->card().CardTokens = 105;
-    ui.eDuvodi->setText(QStringLiteral("2"));
-    ui.eDatumDo->setText(QStringLiteral("31.03.2025"));
-    ui.eIme->clear();
-    ui.btnIzdaja->click();
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("2"));
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(QStringLiteral("31.03.2025"));
+    namedChild<QLineEdit>(form, "eIme")->clear();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-03-31|7|12|34|Ana Novak"});
     QCOMPARE(fixture.dialogs.messages().size(), 2);
@@ -272,10 +276,10 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
 {
     IssuingFixture fixture;
     prepare(fixture);
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eIme->setText(QStringLiteral("  Ana Novak "));
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("  Ana Novak "));
 
-    ui.btnIzdaja->click();
+    namedChild<QPushButton>(form, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls({"IssueCard"}), fixture.withHandle({"IssueCard(H,2)"}));
     const QList<RecordingDialogs::Box> &boxes = fixture.dialogs.boxes();
@@ -284,12 +288,50 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     QVERIFY2(boxes.at(0).text.startsWith(QLatin1String("INSERT INTO NCARD")), qPrintable(boxes.at(0).text));
     QCOMPARE(boxes.at(1).kind, RecordingDialogs::Kind::Error);
     QCOMPARE(boxes.at(1).text, QStringLiteral("Not logged on."));
-    QVERIFY2(ui.btnPrazni->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
-    QCOMPARE(fixture.window->StevilkaKartice, 4242);
-    QCOMPARE(fixture.window->SteviloZetonov, 5);
-    QCOMPARE(fixture.window->VeljaOd, s_from);
-    QCOMPARE(fixture.window->VeljaDo, s_to);
-    QCOMPARE(fixture.window->ImePriimek, QStringLiteral("Ana Novak"));
+    QVERIFY2(
+        namedChild<QPushButton>(form, "btnPrazni")->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
+    QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
+    QCOMPARE(fixture.window->state().SteviloZetonov, 5);
+    QCOMPARE(fixture.window->state().VeljaOd, s_from);
+    QCOMPARE(fixture.window->state().VeljaDo, s_to);
+    QCOMPARE(fixture.window->state().ImePriimek, QStringLiteral("Ana Novak"));
+}
+
+void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+
+    // An emoji takes two UTF-16 units: a cut by units stores fewer than 40 characters and may split one (here
+    // the bee, whose second unit is the 41st).
+    const QString longName = QStringLiteral("Čebelar Šuštar Žužek 😀🎉 Kovač Žabjek 🐝🌊Ščitnik");
+    const QString fortyCharacters = QStringLiteral("Žiga Čuk 😀 Šušteršič 🎉 Žnidaršič ščžćđab");
+    for (const QString &backend : TestDatabase::backends()) {
+        QTest::newRow(qPrintable(backend + "/46 characters in 51 units"))
+            << backend << " " + longName + " " << QStringLiteral("Čebelar Šuštar Žužek 😀🎉 Kovač Žabjek 🐝🌊Š");
+        QTest::newRow(qPrintable(backend + "/40 characters in 42 units"))
+            << backend << fortyCharacters << fortyCharacters;
+    }
+}
+
+void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QCOMPARE(stored.toUcs4().size(), 40);
+    KIV_TEST_DATABASE(db);
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    fixture.window->findChild<QLineEdit *>("eIme")->setText(name);
+
+    fixture.window->findChild<QPushButton *>("btnIzdaja")->click();
+
+    QCOMPARE(fixture.encoder->calls({"setIssueName"}), QStringList{"setIssueName(" + name + ')'});
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + stored});
+    QCOMPARE(fixture.window->state().ImePriimek, stored);
+    QCOMPARE(fixture.dialogs.messages().value(0).section(QLatin1Char('\r'), -1), stored);
 }
 
 KIV_APPLICATION_TEST_MAIN(TestIssue)

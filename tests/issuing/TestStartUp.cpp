@@ -1,20 +1,24 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
+#include "VelorkFile.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleDataSet.h"
 #include "platform/oracle/TOracleSession.h"
-#include "ui_TForm_Main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 namespace {
@@ -30,21 +34,10 @@ QString besideExecutable(const QString &name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-// A value as VELORK.INI stores it: 20 filler characters and the text, combined with the key, in hex pairs.
-QByteArray scrambled(const QString &plain)
-{
-    QByteArray text = QByteArray(20, '#') + plain.toLatin1();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(text[i] ^ s_key[i % s_key.size()]);
-    return text.toHex().toUpper();
-}
-
 void writeSettings(const LogonFields &logon)
 {
-    QFile file(besideExecutable(QStringLiteral("VELORK.INI")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("DATABASENAME=" + scrambled(logon.database) + "\r\nUSERNAME=" + scrambled(logon.username)
-        + "\r\nPASSWORD=" + scrambled(logon.password) + "\r\n");
+    QVERIFY(VelorkFile::write(
+        besideExecutable(QStringLiteral("VELORK.INI")), s_key, logon.database, logon.username, logon.password));
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
@@ -78,11 +71,7 @@ struct SettingsFile
 // The program's two long-lived objects, created in the program's order, and the boxes they show.
 struct Program
 {
-    Program()
-    {
-        DM = new TDM;
-        encoder = static_cast<FakeEncoder *>(window.KIVEncoder1);
-    }
+    Program() { DM = new TDM; }
     ~Program()
     {
         delete DM;
@@ -92,8 +81,9 @@ struct Program
     Program &operator=(const Program &) = delete;
 
     RecordingDialogs dialogs;
-    TForm_Main window{std::make_unique<FakeEncoder>()};
-    FakeEncoder *encoder;
+    // The window owns the encoder; the test keeps a look at it.
+    FakeEncoder *encoder = new FakeEncoder;
+    TForm_Main window{std::unique_ptr<FakeEncoder>(encoder)};
 };
 
 void activate()
@@ -225,20 +215,26 @@ void TestStartUp::commandLineFillsWindowAndLogsOn()
     const SettingsFile settings(db);
     Application::setParameters(parameters);
     Program program;
-    program.window.ui->PageControl1->setCurrentWidget(program.window.ui->TabSheet3);
+    namedChild<QTabWidget>(program.window, "PageControl1")
+        ->setCurrentWidget(namedChild<QWidget>(program.window, "TabSheet3"));
 
     activate();
 
-    const Ui::TForm_Main &ui = *program.window.ui;
-    QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet1);
+    const TForm_Main &form = program.window;
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentWidget(), namedChild<QWidget>(form, "TabSheet1"));
     QCOMPARE(
-        QStringList({ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), fields);
-    QCOMPARE(QList<int>({program.window.SteviloZetonov, program.window.IdPlovila, program.window.IdKupca}), variables);
+        QStringList({namedChild<QLineEdit>(form, "eDuvodi")->text(), namedChild<QLineEdit>(form, "eDatumOd")->text(),
+            namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()}),
+        fields);
+    QCOMPARE(QList<int>({program.window.state().SteviloZetonov, program.window.state().IdPlovila,
+                 program.window.state().IdKupca}),
+        variables);
     QCOMPARE(boxLines(program.dialogs), boxes);
-    QVERIFY2(program.window.BazaUporabnik.isEmpty() != loggedOn, "the settings file is read only by a full start-up");
+    QVERIFY2(program.window.state().BazaUporabnik.isEmpty() != loggedOn,
+        "the settings file is read only by a full start-up");
     QCOMPARE(DM->GlavniSession->Connected(), loggedOn);
     QCOMPARE(DM->GlavniSession->LogonUsername, loggedOn ? settings.fields.username : QString());
-    QVERIFY2(!program.window.PrviZagon, "the start-up runs once");
+    QVERIFY2(!program.window.state().PrviZagon, "the start-up runs once");
     QCOMPARE(loopEnds(), programEnds);
     if (programEnds)
         QVERIFY(Application::terminated());
@@ -263,22 +259,26 @@ void TestStartUp::laterActivationDoesNothing()
     const SettingsFile settings(db);
     Application::setParameters(parameters);
     Program program;
-    const Ui::TForm_Main &ui = *program.window.ui;
+    const TForm_Main &form = program.window;
     activate();
     loopEnds();
 
-    const QStringList fields = {ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()};
+    const QStringList fields
+        = {namedChild<QLineEdit>(form, "eDuvodi")->text(), namedChild<QLineEdit>(form, "eDatumOd")->text(),
+            namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()};
     const bool connected = DM->GlavniSession->Connected();
     program.dialogs.clear();
     Application::setParameters(QStringList{"9", "99", "999", "01.01.2026", "02.01.2026", "other"});
     Clock::setToday(QDate(2026, 1, 1));
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    namedChild<QTabWidget>(form, "PageControl1")->setCurrentWidget(namedChild<QWidget>(form, "TabSheet2"));
 
     activate();
 
-    QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet2);
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentWidget(), namedChild<QWidget>(form, "TabSheet2"));
     QCOMPARE(
-        QStringList({ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), fields);
+        QStringList({namedChild<QLineEdit>(form, "eDuvodi")->text(), namedChild<QLineEdit>(form, "eDatumOd")->text(),
+            namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()}),
+        fields);
     QVERIFY2(program.dialogs.boxes().isEmpty(), qPrintable(program.dialogs.transcript()));
     QCOMPARE(DM->GlavniSession->Connected(), connected);
     QVERIFY2(!loopEnds(), "a later activation does not end the program");
@@ -287,12 +287,13 @@ void TestStartUp::laterActivationDoesNothing()
 void TestStartUp::messagesPendingAtStartUpRunNested()
 {
     Program program;
-    Ui::TForm_Main &ui = *program.window.ui;
+    TForm_Main &form = program.window;
     QStringList seenAtClick;
-    connect(ui.btnBeri, &QPushButton::clicked, this, [&] {
-        seenAtClick << ui.eDatumOd->text() << (DM->GlavniSession->Connected() ? "connected" : "not connected");
+    connect(namedChild<QPushButton>(form, "btnBeri"), &QPushButton::clicked, this, [&] {
+        seenAtClick << namedChild<QLineEdit>(form, "eDatumOd")->text()
+                    << (DM->GlavniSession->Connected() ? "connected" : "not connected");
     });
-    QMetaObject::invokeMethod(ui.btnBeri, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(namedChild<QPushButton>(form, "btnBeri"), &QPushButton::click, Qt::QueuedConnection);
     QMetaObject::invokeMethod(Application::instance(), &Application::activated, Qt::QueuedConnection);
 
     activate();
@@ -300,7 +301,7 @@ void TestStartUp::messagesPendingAtStartUpRunNested()
     QCOMPARE(seenAtClick, QStringList({QString(), QStringLiteral("not connected")}));
     QVERIFY2(program.encoder->calls(QStringList{"ReadCard"}).size() == 1, "the pending click read the card");
     QVERIFY2(program.dialogs.logonsShown().size() == 1, "an activation nested in the start-up does nothing");
-    QCOMPARE(ui.eDuvodi->text(), QStringLiteral("5"));
+    QCOMPARE(namedChild<QLineEdit>(form, "eDuvodi")->text(), QStringLiteral("5"));
 }
 
 void TestStartUp::goodSettingsLogOnWithoutDialog_data()
@@ -344,7 +345,7 @@ void TestStartUp::noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection()
     QVERIFY(!DM->GlavniSession->Connected());
     DM->Ncard->SQL = QStringList{QStringLiteral("SELECT COUNT(*) AS N FROM NCARD")};
     QCOMPARE(TestDatabase::errorOf([] { DM->Ncard->Open(); }), QStringLiteral("Not logged on"));
-    QCOMPARE(program.window.ui->eDuvodi->text(), QStringLiteral("5"));
+    QCOMPARE(namedChild<QLineEdit>(program.window, "eDuvodi")->text(), QStringLiteral("5"));
 }
 
 void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data()
@@ -393,7 +394,7 @@ void TestStartUp::unloadableDriverIsReportedAndProgramRunsOn()
     QCOMPARE(program.dialogs.errors(), QStringList{"The database driver QNOSUCHDRIVER could not be loaded."});
     QVERIFY(program.dialogs.logonsShown().isEmpty());
     QVERIFY(!DM->GlavniSession->Connected());
-    QCOMPARE(program.window.ui->eSteviloDni->text(), QStringLiteral("3"));
+    QCOMPARE(namedChild<QLineEdit>(program.window, "eSteviloDni")->text(), QStringLiteral("3"));
     QVERIFY2(!loopEnds(), "the program runs on without a connection");
 }
 

@@ -1,5 +1,6 @@
 #include "RecordingDialogs.h"
 #include "platform/Application.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/EConvertError.h"
 
 #include <QFile>
@@ -70,12 +71,12 @@ void TestApplication::titleForKeepsNameUpToFirstFullStop()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(Application::titleFor(path), title);
+    QCOMPARE(ApplicationTitle::of(path), title);
 }
 
 void TestApplication::titleIsTheRunningExecutables()
 {
-    QCOMPARE(Application::title(), QStringLiteral("Testapplication"));
+    QCOMPARE(ApplicationTitle::current(), QStringLiteral("Testapplication"));
 }
 
 void TestApplication::parametersFollowTheProgramName()

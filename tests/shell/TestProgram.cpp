@@ -2,6 +2,7 @@
 #include "OpenWatch.h"
 #include "PrivateBus.h"
 #include "TestDatabase.h"
+#include "VelorkFile.h"
 #include "XvfbDisplay.h"
 #include "platform/LocaleFormat.h"
 
@@ -103,14 +104,8 @@ public:
             m_environment.insert(QStringLiteral("PGHOST"), qEnvironmentVariable("KIV_TEST_PG_HOST"));
             m_environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("KIV_TEST_PG_PORT"));
         }
-        QProcess scrambler;
-        scrambler.setProcessChannelMode(QProcess::ForwardedChannels);
-        scrambler.start(QStringLiteral("python3"),
-            {QStringLiteral(KIV_SOURCE_DIR "/scripts/make-velork"), QStringLiteral("-o"), settingsFile(),
-                QString::fromLatin1(Key), connectString,
-                db.username().isEmpty() ? QStringLiteral("kiv") : db.username(), QStringLiteral("password")});
-        return scrambler.waitForFinished(ProgramTimeout) && scrambler.exitStatus() == QProcess::NormalExit
-            && scrambler.exitCode() == 0;
+        return VelorkFile::write(settingsFile(), Key, connectString,
+            db.username().isEmpty() ? QStringLiteral("kiv") : db.username(), QStringLiteral("password"));
     }
 
     void start(const QStringList &parameters)
