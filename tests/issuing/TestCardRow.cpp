@@ -43,7 +43,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString old = QStringLiteral("4242|2024-01-01|2024-01-31|7|1|2|Old Name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
@@ -104,7 +104,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
 
 void TestCardRow::negativeCardNumberFindsItsRow_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 // The count and the select carry the number as a minus and digits: a count that missed the row would
@@ -168,7 +168,7 @@ void TestCardRow::readShowsRowAndTokensOnCard_data()
 
     const QString row = QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak");
     const QStringList shown{"01.02.2025", "28.02.2025", "Ana Novak"};
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto newRow = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };

@@ -237,7 +237,7 @@ XvfbDisplay::Window TestProgram::issueThroughTheWindow(
 
 void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest()

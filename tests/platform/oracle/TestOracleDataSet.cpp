@@ -119,7 +119,7 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/apostrophes")))
             << backend << QStringLiteral("O'Brien'; DROP TABLE NCARD; --");
         QTest::newRow(qPrintable(backend + QStringLiteral("/empty"))) << backend << QString("");
@@ -161,7 +161,7 @@ void TestOracleDataSet::dateAndNullFieldsAsText_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/dd.MM.yyyy")))
             << backend << QStringLiteral("dd.MM.yyyy") << QStringLiteral("01.05.2024");
         QTest::newRow(qPrintable(backend + QStringLiteral("/MM/dd/yy")))
