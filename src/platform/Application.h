@@ -16,7 +16,8 @@ public:
 
     static Application *instance();
 
-    // Positional parameters after the program's name, unless a test has given others.
+    // The command line after the program's name as the process got it, also what looks like a Qt option,
+    // unless a test has given others.
     static QStringList parameters();
     static void setParameters(const std::optional<QStringList> &parameters);
 
@@ -37,4 +38,5 @@ signals:
 
 private:
     static std::optional<QStringList> s_parameters;
+    static QStringList s_commandLine;
 };
