@@ -355,7 +355,9 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped()
 {
     QFETCH(QString, reading);
     QFETCH(QString, queued);
+    TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
+    fixture.logOn(db);
     TForm_Main &form = *fixture.window;
     fixture.encoder->card() = plainCard();
     // The issue then ends silently: no dates to convert, and a failed issue at level 2.

@@ -43,7 +43,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString old = QStringLiteral("4242|2024-01-01|2024-01-31|7|1|2|Old Name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
@@ -104,7 +104,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
 
 void TestCardRow::negativeCardNumberFindsItsRow_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 // The count and the select carry the number as a minus and digits: a count that missed the row would
@@ -121,13 +121,18 @@ void TestCardRow::negativeCardNumberFindsItsRow()
     QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", OtherCard}));
 
     if (db.backend() == QLatin1String("postgres")) {
-        // A write that fails before it reaches the server leaves the count as the session's last statement.
+        // A save whose date does not convert fails before it sends the server anything.
+        const auto lastStatement = [&] {
+            const auto last
+                = db.rows(QStringLiteral("SELECT query FROM pg_stat_activity WHERE datname = current_database() "
+                                         "AND pid <> pg_backend_pid()"));
+            return last.size() == 1 ? last.first().first().toString() : QString();
+        };
+        const QString before = lastStatement();
+        QVERIFY(!before.isEmpty());
         guarded([&] { fixture.window->ShraniVTabelo(-5, 5, QStringLiteral("x"), To, 0, 0, QString()); });
-        const auto last
-            = db.rows(QStringLiteral("SELECT query FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND pid <> pg_backend_pid()"));
-        QCOMPARE(last.size(), 1);
-        QCOMPARE(last.first().first().toString(), QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD  WHERE NCARD=-5"));
+        QCOMPARE(lastStatement(), before);
+        QCOMPARE(fixture.dialogs.errors(), QStringList{"'x' is not a valid date."});
     }
 
     fixture.window->BeriPodatkeKartice(-5);
@@ -163,7 +168,7 @@ void TestCardRow::readShowsRowAndTokensOnCard_data()
 
     const QString row = QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak");
     const QStringList shown{"01.02.2025", "28.02.2025", "Ana Novak"};
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto newRow = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };

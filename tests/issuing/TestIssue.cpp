@@ -1,6 +1,7 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
 #include "NamedChild.h"
+#include "PrivatePostgres.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <optional>
 
 namespace {
 
@@ -70,6 +72,9 @@ private slots:
     void failedReadingStopsIssueBeforeEmptyCard();
     void cardIssuedTwiceIsInsertedThenUpdated_data();
     void cardIssuedTwiceIsInsertedThenUpdated();
+    void databaseThatCannotRecordStopsIssueBeforeEmptyCard_data();
+    void databaseThatCannotRecordStopsIssueBeforeEmptyCard();
+    void encoderAndRowGetTheSameDays();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
     void nameIsCutToFortyCharactersNeverHalfOfOne_data();
     void nameIsCutToFortyCharactersNeverHalfOfOne();
@@ -150,11 +155,12 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
             << "28.2.2025" << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
-        row("first day not a date") << "5" << true << "x" << To << ana << 2 << 0 << issueCalls("108", ana).mid(0, 3)
-                                    << "?" << QStringList{} << QStringList{"'x' is not a valid date."} << QStringList{};
-        row("last day not a date") << "5" << true << From << "31.02.2025" << ana << 2 << 0
-                                   << issueCalls("108", ana).mid(0, 4) << "?" << QStringList{}
-                                   << QStringList{"'31.02.2025' is not a valid date."} << QStringList{};
+        // A date that is not one stops the issue before the card is touched.
+        row("first day not a date") << "5" << true << "x" << To << ana << 2 << 0 << QStringList{} << "?"
+                                    << QStringList{} << QStringList{"'x' is not a valid date."} << QStringList{};
+        row("last day not a date") << "5" << true << From << "31.02.2025" << ana << 1 << 0 << QStringList{} << "?"
+                                   << QStringList{} << QStringList{"'31.02.2025' is not a valid date."}
+                                   << QStringList{};
     }
 }
 
@@ -202,12 +208,15 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("errors");
 
-    for (const char *failure : {"ReadCard returns 1", "CardTokens fails"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, level 2").arg(failure))) << failure << 2 << QStringList{};
-        QTest::newRow(qPrintable(QStringLiteral("%1, level 1").arg(failure)))
-            << failure << 1 << QStringList{"Napaka pri izdaji!"};
-    }
+    // Only a reading that the encoder refused, whose own screens have spoken at level 2, stays silent.
+    QTest::newRow("ReadCard returns 1, level 2") << "ReadCard returns 1" << 2 << QStringList{} << QStringList{};
+    QTest::newRow("ReadCard returns 1, level 1")
+        << "ReadCard returns 1" << 1 << QStringList{"Napaka pri izdaji!"} << QStringList{};
+    for (int level : {2, 1, 0})
+        QTest::newRow(qPrintable(QStringLiteral("CardTokens fails, level %1").arg(level)))
+            << "CardTokens fails" << level << QStringList{} << QStringList{"Encoder gone."};
 }
 
 // The earlier reading of another card leaves its tokens in the window: going on would empty this card and
@@ -217,6 +226,7 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
     QFETCH(QString, failure);
     QFETCH(int, level);
     QFETCH(QStringList, messages);
+    QFETCH(QStringList, errors);
     TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
     fixture.logOn(db);
@@ -237,7 +247,7 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
 
     QVERIFY2(fixture.encoder->calls(IssueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.messages(), messages);
-    QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
+    QCOMPARE(fixture.dialogs.errors(), errors);
     QCOMPARE(NcardRows::read(db), QStringList{});
     QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), QStringLiteral("?"));
 }
@@ -271,9 +281,86 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
+void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::newRow("never logged on") << "never logged on";
+    QTest::newRow("server stopped") << "server stopped";
+}
+
+void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
+{
+    QFETCH(QString, database);
+    std::optional<PrivatePostgres> server;
+    std::optional<TestDatabase> db;
+    IssuingFixture fixture;
+    if (database == QLatin1String("server stopped")) {
+        if (const QString reason = TestDatabase::unavailableReason(QStringLiteral("postgres")); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        server.emplace();
+        QVERIFY2(server->isRunning(), qPrintable(server->failure()));
+        db.emplace(QStringLiteral("postgres"));
+        fixture.logOn(*db);
+        QVERIFY2(server->stop(), qPrintable(server->failure()));
+    }
+    prepare(fixture);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(0);
+    fixture.encoder->clearCalls();
+
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+
+    QVERIFY2(fixture.encoder->calls(IssueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
+    QCOMPARE(fixture.dialogs.boxes().size(), 1);
+    const QString error = fixture.dialogs.errors().value(0);
+    if (server)
+        QVERIFY2(error.contains(QLatin1String("connection to server")), qPrintable(error));
+    else
+        QCOMPARE(error, QStringLiteral("Not logged on."));
+    QVERIFY2(
+        !namedChild<QPushButton>(*fixture.window, "btnPrazni")->isEnabled(), qPrintable(fixture.dialogs.transcript()));
+    if (!server)
+        return;
+
+    // Started again, the server takes the next issue on a connection of the same session's own texts.
+    QVERIFY2(server->start(), qPrintable(server->failure()));
+    fixture.dialogs.clear();
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+    QCOMPARE(
+        fixture.encoder->calls({"EmptyCard", "IssueCard"}), fixture.withHandle({"EmptyCard(H,0)", "IssueCard(H,0)"}));
+    QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
+    db->second().close();
+    QVERIFY(db->second().open());
+    QCOMPARE(NcardRows::read(*db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"});
+}
+
+// A two-digit year in the short date format reads a typed four-digit year as it stands, but would
+// write it back with two digits: the row gets the day the encoder got, not a day read back from text.
+void TestIssue::encoderAndRowGetTheSameDays()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    LocaleFormat::setShortDateFormat(QStringLiteral("dd.MM.yy"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumDo")->setText(QStringLiteral("28.02.25"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(true);
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->setText(QStringLiteral("01.02.1925"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(false);
+
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+
+    QCOMPARE(fixture.encoder->calls({"setIssueValidFrom", "setIssueValidTo"}),
+        (QStringList{"setIssueValidFrom(9164)", "setIssueValidTo(" + ToDay + ')'}));
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|1925-02-01|2025-02-28|8|12|34|Ana Novak"});
+}
+
+// The check before the card passes, and the save after it still fails: NCARD is gone.
 void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
 {
+    TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
+    fixture.logOn(db);
+    db.execute(QStringLiteral("DROP TABLE NCARD"));
     prepare(fixture);
     TForm_Main &form = *fixture.window;
     namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("  Ana Novak "));
@@ -286,7 +373,7 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     QCOMPARE(boxes.at(0).kind, RecordingDialogs::Kind::Message);
     QVERIFY2(boxes.at(0).text.startsWith(QLatin1String("INSERT INTO NCARD")), qPrintable(boxes.at(0).text));
     QCOMPARE(boxes.at(1).kind, RecordingDialogs::Kind::Error);
-    QCOMPARE(boxes.at(1).text, QStringLiteral("Not logged on."));
+    QVERIFY2(boxes.at(1).text.contains(QLatin1String("no such table")), qPrintable(boxes.at(1).text));
     QVERIFY2(
         namedChild<QPushButton>(form, "btnPrazni")->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
     QCOMPARE(fixture.window->state().StevilkaKartice, 4242);

@@ -41,7 +41,8 @@ void writeSettings(const LogonFields &logon)
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
-// is longer than a value may be, so its server comes from libpq's own settings and the file names the database.
+// is longer than a value may be, so its server comes from libpq's own settings and the file names the database;
+// over ODBC the file names the data source.
 struct SettingsFile
 {
     explicit SettingsFile(TestDatabase &db, const QString &password = {})
@@ -52,8 +53,10 @@ struct SettingsFile
             fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, SqliteLink};
         } else {
             db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON NCARD TO %1").arg(TestDatabase::passwordUser()));
-            host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
-            port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            if (db.backend() == QLatin1String("postgres")) {
+                host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
+                port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            }
             fields = {TestDatabase::passwordUser(), password.isEmpty() ? TestDatabase::password() : password,
                 db.logonDatabase().section(QLatin1Char('/'), -1)};
         }
@@ -128,6 +131,7 @@ private slots:
     void goodSettingsLogOnWithoutDialog();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection_data();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection();
+    void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data();
     void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts();
     void unloadableDriverIsReportedAndProgramRunsOn();
 
@@ -300,7 +304,7 @@ void TestStartUp::messagesPendingAtStartUpRunNested()
 
 void TestStartUp::goodSettingsLogOnWithoutDialog_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestStartUp::goodSettingsLogOnWithoutDialog()
@@ -342,12 +346,14 @@ void TestStartUp::noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection()
     QCOMPARE(namedChild<QLineEdit>(program.window, "eDuvodi")->text(), QStringLiteral("5"));
 }
 
+void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data()
+{
+    TestDatabase::addBackendRows({QStringLiteral("postgres"), QStringLiteral("odbc")});
+}
+
 void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts()
 {
-    const QString backend = QStringLiteral("postgres");
-    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    TestDatabase db(backend);
+    KIV_TEST_DATABASE(db);
     const SettingsFile settings(db, QStringLiteral("wrong-Pa55"));
     Program program;
     LogonFields retry = settings.fields;

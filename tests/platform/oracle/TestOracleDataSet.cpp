@@ -1,3 +1,4 @@
+#include "PrivatePostgres.h"
 #include "TestDatabase.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/EOracleError.h"
@@ -70,6 +71,7 @@ private slots:
     void failedWriteLeavesNothingBehind();
     void fieldAccessByName_data();
     void fieldAccessByName();
+    void serverRestartedOrDownNeverReadsNotLoggedOn();
 };
 
 void TestOracleDataSet::init()
@@ -117,7 +119,7 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/apostrophes")))
             << backend << QStringLiteral("O'Brien'; DROP TABLE NCARD; --");
         QTest::newRow(qPrintable(backend + QStringLiteral("/empty"))) << backend << QString("");
@@ -159,7 +161,7 @@ void TestOracleDataSet::dateAndNullFieldsAsText_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/dd.MM.yyyy")))
             << backend << QStringLiteral("dd.MM.yyyy") << QStringLiteral("01.05.2024");
         QTest::newRow(qPrintable(backend + QStringLiteral("/MM/dd/yy")))
@@ -303,6 +305,47 @@ void TestOracleDataSet::fieldAccessByName()
     row.Close();
     QVERIFY(!row.Active());
     QCOMPARE(row.FieldAsString(QStringLiteral("IME_PRIIMEK")), QString());
+}
+
+// Qt keeps the connection of a restarted server open: the statements find it lost, and the session logs
+// on again with its own texts. While the server is down the error is the client library's, and the
+// session stays logged on, so the server's return needs no new logon.
+void TestOracleDataSet::serverRestartedOrDownNeverReadsNotLoggedOn()
+{
+    if (const QString reason = TestDatabase::unavailableReason(QStringLiteral("postgres")); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    PrivatePostgres server;
+    QVERIFY2(server.isRunning(), qPrintable(server.failure()));
+    TestDatabase db(QStringLiteral("postgres"));
+    Connection connection(db);
+    connection.insert(1, QDate(2025, 2, 1), QDate(2025, 2, 28), QStringLiteral("Ana"));
+    const QString count = QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD ");
+    const auto restart = [&] { return server.stop() && server.start(); };
+
+    QVERIFY2(restart(), qPrintable(server.failure()));
+    QCOMPARE(TestDatabase::errorOf([&] { connection.run(count); }), QString());
+    QCOMPARE(connection.dataSet.FieldAsInteger(QStringLiteral("ST")), 1);
+
+    QVERIFY2(restart(), qPrintable(server.failure()));
+    QCOMPARE(TestDatabase::errorOf([&] { connection.insert(2, QDate(2025, 3, 1), QDate(2025, 3, 2), {}); }), QString());
+    db.second().close();
+    QVERIFY(db.second().open());
+    QVERIFY2(db.rows(QStringLiteral("SELECT NCARD FROM NCARD ORDER BY NCARD")) == (QVector<QVariantList>{{1}, {2}}),
+        "a write whose transaction could not begin on the lost connection runs once on the new one");
+
+    QVERIFY2(server.stop(), qPrintable(server.failure()));
+    for (const QString &statement : {count, Insert, count}) {
+        const QString error = TestDatabase::errorOf([&] {
+            statement == count ? connection.run(count) : connection.insert(3, QDate(2025, 4, 1), QDate(2025, 4, 2), {});
+        });
+        QVERIFY2(error.contains(QLatin1String("connection to server")), qPrintable(error));
+    }
+    QVERIFY(!connection.session.Connected());
+
+    QVERIFY2(server.start(), qPrintable(server.failure()));
+    QCOMPARE(TestDatabase::errorOf([&] { connection.run(count); }), QString());
+    QCOMPARE(connection.dataSet.FieldAsInteger(QStringLiteral("ST")), 2);
+    QVERIFY(connection.session.Connected());
 }
 
 QTEST_MAIN(TestOracleDataSet)
