@@ -56,7 +56,7 @@ void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObjec
         return;
     if (const QString boxes = bench.unexpectedBoxes(); !boxes.isEmpty())
         skipWithError(state, boxes);
-    else if (window.StevilkaKartice != Card)
+    else if (window.state().StevilkaKartice != Card)
         skipWithError(state, QStringLiteral("the card in the encoder was not read"));
 }
 

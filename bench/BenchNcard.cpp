@@ -1,14 +1,15 @@
 #include "BenchMain.h"
 #include "BenchWindow.h"
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleSession.h"
-#include "ui_TForm_Main.h"
 
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <initializer_list>
 #include <map>
@@ -60,7 +61,7 @@ void timeShraniVTabelo(benchmark::State &state)
     TestDatabase &database = ncardWith(rows, state.range(1) == WithIndex);
     BenchWindow bench(database, std::make_unique<FakeEncoder>());
     TForm_Main &window = bench.window();
-    window.SteviloZetonov = 5;
+    window.state().SteviloZetonov = 5;
     if (state.range(2) == Unsynced && !QSqlQuery(DM->GlavniSession->database()).exec("PRAGMA synchronous = OFF")) {
         skipWithError(state, QStringLiteral("SQLite did not take synchronous = OFF"));
         return;
@@ -100,7 +101,7 @@ void timeBeriPodatkeKartice(benchmark::State &state)
     }
     if (const QString boxes = bench.unexpectedBoxes(); !boxes.isEmpty())
         skipWithError(state, boxes);
-    else if (window.ui->eIme2->text().isEmpty() || window.ZetonovNaKartici != 5)
+    else if (namedChild<QLineEdit>(window, "eIme2")->text().isEmpty() || window.state().ZetonovNaKartici != 5)
         skipWithError(state, QStringLiteral("the card's row or its tokens were not read"));
 }
 

@@ -1,12 +1,14 @@
 #include "BenchWindow.h"
 
+#include "NamedChild.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleSession.h"
-#include "ui_TForm_Main.h"
+
+#include <QLineEdit>
 
 BenchWindow::BenchWindow(TestDatabase &database, std::unique_ptr<IKIVEncoder> encoder)
     : m_window(std::make_unique<TForm_Main>(std::move(encoder)))
@@ -15,11 +17,11 @@ BenchWindow::BenchWindow(TestDatabase &database, std::unique_ptr<IKIVEncoder> en
     database.setLogon(*DM->GlavniSession);
     DM->GlavniSession->LogOn();
 
-    Ui::TForm_Main &ui = *m_window->ui;
-    ui.eDuvodi->setText(QStringLiteral("5"));
-    ui.eDatumOd->setText(LocaleFormat::dateToText(Clock::today()));
-    ui.eDatumDo->setText(LocaleFormat::dateToText(Clock::today().addDays(3)));
-    ui.eIme->setText(QStringLiteral("Ana Novak"));
+    TForm_Main &form = *m_window;
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(LocaleFormat::dateToText(Clock::today()));
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(LocaleFormat::dateToText(Clock::today().addDays(3)));
+    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
 }
 
 // The data module goes first, as at the program's end.

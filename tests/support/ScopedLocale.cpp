@@ -3,8 +3,6 @@
 #include "LocaleTable.h"
 #include "platform/LocaleFormat.h"
 
-#include <clocale>
-
 namespace {
 
 void restore(const char *name, const QByteArray &value, bool wasSet)
@@ -21,10 +19,7 @@ ScopedLocale::ScopedLocale(const QString &locale)
     : m_locPath(qgetenv("LOCPATH")),
       m_lcAll(qgetenv("LC_ALL")),
       m_locPathSet(qEnvironmentVariableIsSet("LOCPATH")),
-      m_lcAllSet(qEnvironmentVariableIsSet("LC_ALL")),
-      m_dateFormat(LocaleFormat::shortDateFormat()),
-      m_timeFormat(LocaleFormat::longTimeFormat()),
-      m_separator(LocaleFormat::decimalSeparator())
+      m_lcAllSet(qEnvironmentVariableIsSet("LC_ALL"))
 {
     qputenv("LOCPATH", LocaleTable::path().toLocal8Bit());
     qputenv("LC_ALL", locale.toLocal8Bit());
@@ -35,8 +30,5 @@ ScopedLocale::~ScopedLocale()
 {
     restore("LOCPATH", m_locPath, m_locPathSet);
     restore("LC_ALL", m_lcAll, m_lcAllSet);
-    std::setlocale(LC_ALL, "");
-    LocaleFormat::setShortDateFormat(m_dateFormat);
-    LocaleFormat::setLongTimeFormat(m_timeFormat);
-    LocaleFormat::setDecimalSeparator(m_separator);
+    LocaleFormat::loadFromEnvironment();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QChar>
 #include <QString>
 
 // Runs the process under a locale of the table (LOCPATH and LC_ALL set, the C library's locale and the
-// program's formats loaded from it) while it lives, then goes back to the locale and formats before.
+// program's formats loaded from it) while it lives, then loads the locale and formats of the environment
+// as it was before.
 class ScopedLocale
 {
 public:
@@ -23,8 +23,5 @@ private:
     QByteArray m_lcAll;
     bool m_locPathSet;
     bool m_lcAllSet;
-    QString m_dateFormat;
-    QString m_timeFormat;
-    QChar m_separator;
     QString m_notice;
 };
