@@ -175,7 +175,6 @@ QString LocaleFormat::loadFromEnvironment()
 {
     const QString notice = loadProcessLocale();
     const QString posixDate = DateFormat::fromLocale(nl_langinfo(D_FMT));
-    s_shortDateFormat = qtFormat(posixDate);
     s_dateFormat = DateFormat::fromPosix(posixDate);
     s_longTimeFormat = qtFormat(DateFormat::fromLocale(nl_langinfo(T_FMT)));
     const QString radix = DateFormat::fromLocale(nl_langinfo(RADIXCHAR));
