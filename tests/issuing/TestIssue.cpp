@@ -15,22 +15,22 @@
 namespace {
 
 // The issue's own encoder calls, without the reading's.
-const QStringList s_issueMembers{"EmptyCard", "BeginIssue", "setIssueTokens", "setIssueValidFrom", "setIssueValidTo",
+const QStringList IssueMembers{"EmptyCard", "BeginIssue", "setIssueTokens", "setIssueValidFrom", "setIssueValidTo",
     "setIssueOption", "setIssueName", "PrepareIssue", "IssueValue", "IssueCard"};
 
 // 1 February and 28 February 2025 as day numbers.
-const QString s_from = QStringLiteral("01.02.2025");
-const QString s_to = QStringLiteral("28.02.2025");
-const QString s_fromDay = QStringLiteral("45689");
-const QString s_toDay = QStringLiteral("45716");
+const QString From = QStringLiteral("01.02.2025");
+const QString To = QStringLiteral("28.02.2025");
+const QString FromDay = QStringLiteral("45689");
+const QString ToDay = QStringLiteral("45716");
 
 QStringList issueCalls(const QString &tokens, const QString &name, int level = 2)
 {
     const QString card = QStringLiteral("(H,%1)").arg(level);
     QStringList calls{"EmptyCard" + card, "BeginIssue()"};
     if (!tokens.isEmpty())
-        calls << "setIssueTokens(" + tokens + ')' << "setIssueValidFrom(" + s_fromDay + ')'
-              << "setIssueValidTo(" + s_toDay + ')' << "setIssueOption(0)";
+        calls << "setIssueTokens(" + tokens + ')' << "setIssueValidFrom(" + FromDay + ')'
+              << "setIssueValidTo(" + ToDay + ')' << "setIssueOption(0)";
     calls += {"setIssueName(" + name + ')', "PrepareIssue()", "IssueValue()", "IssueCard" + card};
     return calls;
 }
@@ -51,8 +51,8 @@ void prepare(IssuingFixture &fixture)
     fixture.window->state().IdPlovila = 12;
     fixture.window->state().IdKupca = 34;
     TForm_Main &form = *fixture.window;
-    namedChild<QLineEdit>(form, "eDatumOd")->setText(s_from);
-    namedChild<QLineEdit>(form, "eDatumDo")->setText(s_to);
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(From);
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(To);
     namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
     namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
 }
@@ -102,7 +102,7 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
     QTest::addColumn<QStringList>("rows");
 
     const QString ana = QStringLiteral("Ana Novak");
-    const QString dates = s_from + "  -  " + s_to;
+    const QString dates = From + "  -  " + To;
     // 50 characters.
     const QString longName = QStringLiteral("Ana-Marija Novak Kovacic Horvat Krajnc Zupancic Po");
     const QString paddedName = "  " + longName + " \t";
@@ -111,44 +111,43 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
         row("5 entered + 3 on the card, added")
-            << "5" << true << s_from << s_to << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
+            << "5" << true << From << To << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
         row("5 entered + 3 on the card, not added")
-            << "5" << false << s_from << s_to << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
+            << "5" << false << From << To << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Ana Novak"};
         row("empty token field: no count, dates or option; a non-date is today")
-            << "" << true << "kein Datum" << s_to << ana << 2 << 0 << issueCalls("", ana) << "12,5"
-            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", "15.03.2025  -  " + s_to, ana})}
+            << "" << true << "kein Datum" << To << ana << 2 << 0 << issueCalls("", ana) << "12,5"
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", "15.03.2025  -  " + To, ana})}
             << QStringList{} << QStringList{"4242|2025-03-15|2025-02-28|3|12|34|Ana Novak"};
         row("blanks in the token field count 0")
-            << "   " << true << s_from << s_to << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
+            << "   " << true << From << To << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|3|12|34|Ana Novak"};
         row("letters in the token field count 0")
-            << "pet" << false << s_from << s_to << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
+            << "pet" << false << From << To << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "0", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|0|12|34|Ana Novak"};
         row("-5 entered with 3 on the card")
-            << "-5" << true << s_from << s_to << ana << 2 << 0 << issueCalls("98", ana) << "12,5"
+            << "-5" << true << From << To << ana << 2 << 0 << issueCalls("98", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "-5 + 3 = -2", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|-2|12|34|Ana Novak"};
-        row("issue fails at level 2: silent")
-            << "5" << true << s_from << s_to << ana << 2 << 1 << issueCalls("108", ana) << "12,5" << QStringList{}
-            << QStringList{} << QStringList{};
+        row("issue fails at level 2: silent") << "5" << true << From << To << ana << 2 << 1 << issueCalls("108", ana)
+                                              << "12,5" << QStringList{} << QStringList{} << QStringList{};
         row("issue fails at level 1: reported")
-            << "5" << true << s_from << s_to << ana << 1 << 1 << issueCalls("108", ana, 1) << "12,5"
+            << "5" << true << From << To << ana << 1 << 1 << issueCalls("108", ana, 1) << "12,5"
             << QStringList{"Napaka pri izdaji!"} << QStringList{} << QStringList{};
         row("issue fails at level 0: reported")
-            << "5" << true << s_from << s_to << ana << 0 << 1 << issueCalls("108", ana, 0) << "12,5"
+            << "5" << true << From << To << ana << 0 << 1 << issueCalls("108", ana, 0) << "12,5"
             << QStringList{"Napaka pri izdaji!"} << QStringList{} << QStringList{};
         row("50-character name: encoder gets it whole, row and confirmation 40 trimmed")
-            << "5" << true << s_from << s_to << paddedName << 2 << 0 << issueCalls("108", paddedName) << "12,5"
+            << "5" << true << From << To << paddedName << 2 << 0 << issueCalls("108", paddedName) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, longName.left(40)})}
             << QStringList{} << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + longName.left(40)};
         row("empty name: confirmation ends in a carriage return")
-            << "5" << true << s_from << s_to << "" << 2 << 0 << issueCalls("108", "") << "12,5"
+            << "5" << true << From << To << "" << 2 << 0 << issueCalls("108", "") << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ""})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|"};
         row("short day texts are normalised")
@@ -157,9 +156,9 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
         // A date that is not one stops the issue before the card is touched.
-        row("first day not a date") << "5" << true << "x" << s_to << ana << 2 << 0 << QStringList{} << "?"
+        row("first day not a date") << "5" << true << "x" << To << ana << 2 << 0 << QStringList{} << "?"
                                     << QStringList{} << QStringList{"'x' is not a valid date."} << QStringList{};
-        row("last day not a date") << "5" << true << s_from << "31.02.2025" << ana << 1 << 0 << QStringList{} << "?"
+        row("last day not a date") << "5" << true << From << "31.02.2025" << ana << 1 << 0 << QStringList{} << "?"
                                    << QStringList{} << QStringList{"'31.02.2025' is not a valid date."}
                                    << QStringList{};
     }
@@ -194,7 +193,7 @@ void TestIssue::issueWritesCardSavesRowAndConfirms()
 
     namedChild<QPushButton>(form, "btnIzdaja")->click();
 
-    QCOMPARE(fixture.encoder->calls(s_issueMembers), fixture.withHandle(calls));
+    QCOMPARE(fixture.encoder->calls(IssueMembers), fixture.withHandle(calls));
     QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), value);
     QCOMPARE(fixture.dialogs.messages(), messages);
     QCOMPARE(fixture.dialogs.errors(), errors);
@@ -246,7 +245,7 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
 
     namedChild<QPushButton>(form, "btnIzdaja")->click();
 
-    QVERIFY2(fixture.encoder->calls(s_issueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
+    QVERIFY2(fixture.encoder->calls(IssueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.messages(), messages);
     QCOMPARE(fixture.dialogs.errors(), errors);
     QCOMPARE(NcardRows::read(db), QStringList{});
@@ -278,7 +277,7 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-03-31|7|12|34|Ana Novak"});
     QCOMPARE(fixture.dialogs.messages().size(), 2);
     QCOMPARE(fixture.dialogs.messages().last(),
-        confirmation({"Kartica ažurirana!", "4242", "2 + 5 = 7", s_from + "  -  31.03.2025", ""}));
+        confirmation({"Kartica ažurirana!", "4242", "2 + 5 = 7", From + "  -  31.03.2025", ""}));
     QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
@@ -310,7 +309,7 @@ void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
 
     namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
 
-    QVERIFY2(fixture.encoder->calls(s_issueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
+    QVERIFY2(fixture.encoder->calls(IssueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.boxes().size(), 1);
     const QString error = fixture.dialogs.errors().value(0);
     if (server)
@@ -351,7 +350,7 @@ void TestIssue::encoderAndRowGetTheSameDays()
     namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls({"setIssueValidFrom", "setIssueValidTo"}),
-        (QStringList{"setIssueValidFrom(9164)", "setIssueValidTo(" + s_toDay + ')'}));
+        (QStringList{"setIssueValidFrom(9164)", "setIssueValidTo(" + ToDay + ')'}));
     QCOMPARE(NcardRows::read(db), QStringList{"4242|1925-02-01|2025-02-28|8|12|34|Ana Novak"});
 }
 
@@ -379,8 +378,8 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
         namedChild<QPushButton>(form, "btnPrazni")->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
     QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
     QCOMPARE(fixture.window->state().SteviloZetonov, 5);
-    QCOMPARE(fixture.window->state().VeljaOd, s_from);
-    QCOMPARE(fixture.window->state().VeljaDo, s_to);
+    QCOMPARE(fixture.window->state().VeljaOd, From);
+    QCOMPARE(fixture.window->state().VeljaDo, To);
     QCOMPARE(fixture.window->state().ImePriimek, QStringLiteral("Ana Novak"));
 }
 

@@ -182,6 +182,8 @@ private slots:
     void stoppedServerRefusesTheIssueAndTheRestartedOneTakesTheNext();
     void lastDayNotADateLeavesCardAndTable();
     void silentServerEndsTheLogonWithinItsBound();
+    void parametersThatLookLikeQtOptionsAreTheProgramsOwn_data();
+    void parametersThatLookLikeQtOptionsAreTheProgramsOwn();
 
 private:
     // Starts the program with six parameters and issues to the hotel guest's card with a click on the issue
@@ -237,7 +239,7 @@ XvfbDisplay::Window TestProgram::issueThroughTheWindow(
 
 void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest()
@@ -378,6 +380,33 @@ void TestProgram::silentServerEndsTheLogonWithinItsBound()
     QVERIFY(installed.display.pressKeys(logon, QStringLiteral("Escape")));
     QVERIFY(installed.display.waitUntilGone(logon));
     QVERIFY2(installed.display.windowsNamed(MainWindowTitle).size() == 1, "the program runs on without a connection");
+}
+
+
+void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn_data()
+{
+    QTest::addColumn<QStringList>("parameters");
+
+    QTest::newRow("-reverse as the sixth") << commandLine(5) + QStringList{"-reverse"};
+    QTest::newRow("-platform offscreen as the sixth and after")
+        << commandLine(5) + QStringList{"-platform", "offscreen"};
+    QTest::newRow("-style fusion as the sixth and after") << commandLine(5) + QStringList{"-style", "fusion"};
+}
+
+// Taken by Qt, the options would leave five parameters (the usage box instead of the window) or put the
+// window off the screen.
+void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn()
+{
+    QFETCH(QStringList, parameters);
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    TestDatabase db(QStringLiteral("sqlite"));
+
+    XvfbDisplay::Window mainWindow = 0;
+    const XvfbDisplay::Window confirmation = issueThroughTheWindow(installed, db, mainWindow, parameters);
+    QVERIFY2(
+        confirmation, qPrintable("the issue is confirmed; on the screen: " + installed.display.titles().join(' ')));
+    QCOMPARE(ncardRows(db.second()), QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"});
 }
 
 QTEST_MAIN(TestProgram)

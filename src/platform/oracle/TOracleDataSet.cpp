@@ -127,11 +127,6 @@ bool TOracleDataSet::Active() const
     return m_active;
 }
 
-bool TOracleDataSet::Eof() const
-{
-    return !m_onRow;
-}
-
 void TOracleDataSet::ExecSQL()
 {
     Close();

@@ -35,7 +35,6 @@ public:
     void Open();
     void Close();
     bool Active() const;
-    bool Eof() const;
     // Runs a statement that returns no rows and commits it at once; a failed one is rolled back.
     // Raises EOracleError. It runs once more after a re-connect only when it certainly did not take
     // effect: its transaction could not begin, or the connection was lost before the commit.

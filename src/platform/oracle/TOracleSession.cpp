@@ -14,14 +14,14 @@ namespace {
 
 std::atomic<int> s_sessionCount{0};
 
-const QString s_defaultDriver = QStringLiteral("QSQLITE");
+const QString DefaultDriver = QStringLiteral("QSQLITE");
 // A server that accepts and never answers, or a host that does not, must not hold the logon for long.
-constexpr int s_connectTimeoutSeconds = 10;
-const QString s_defaultSqliteFile = QStringLiteral("kiv_duvodi.db");
+constexpr int ConnectTimeoutSeconds = 10;
+const QString DefaultSqliteFile = QStringLiteral("kiv_duvodi.db");
 
 QString sqliteFile(const QString &logonDatabase)
 {
-    const QString name = logonDatabase.isEmpty() ? s_defaultSqliteFile : logonDatabase;
+    const QString name = logonDatabase.isEmpty() ? DefaultSqliteFile : logonDatabase;
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
 }
 
@@ -65,7 +65,7 @@ TOracleSession::~TOracleSession()
 QString TOracleSession::driverName() const
 {
     const QString driver = qEnvironmentVariable("KIV_DB_DRIVER").trimmed();
-    return driver.isEmpty() ? s_defaultDriver : driver;
+    return driver.isEmpty() ? DefaultDriver : driver;
 }
 
 QSqlDatabase TOracleSession::database() const
@@ -107,10 +107,10 @@ void TOracleSession::configure(QSqlDatabase &db) const
         db.setDatabaseName(file);
     } else if (driver == QLatin1String("QPSQL")) {
         configurePostgres(db, LogonDatabase);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(s_connectTimeoutSeconds));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds));
     } else if (driver == QLatin1String("QODBC")) {
         db.setDatabaseName(LogonDatabase);
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(s_connectTimeoutSeconds));
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ConnectTimeoutSeconds));
     } else {
         db.setDatabaseName(LogonDatabase);
     }

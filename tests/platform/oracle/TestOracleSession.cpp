@@ -26,6 +26,7 @@ private slots:
     void logOffAndFreeingReleaseTheConnection();
     void sessionsAreIndependent();
     void silentServerEndsTheLogonWithTheClientsTimeout();
+    void unknownDataSourceFailsWithTheDriverManagersText();
 };
 
 void TestOracleSession::unloadableDriverRaises_data()
@@ -185,6 +186,24 @@ void TestOracleSession::silentServerEndsTheLogonWithTheClientsTimeout()
     const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
 
     QVERIFY2(error.contains(QLatin1String("timeout")), qPrintable(error));
+    QVERIFY(!session.Connected());
+}
+
+// An admin's likeliest slip on the ODBC road: VELORK.INI names a data source that odbc.ini lacks.
+void TestOracleSession::unknownDataSourceFailsWithTheDriverManagersText()
+{
+    const QString backend = QStringLiteral("odbc");
+    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TestDatabase db(backend);
+    TOracleSession session;
+    db.setLogon(session, QStringLiteral("secret-Pa55"));
+    session.LogonDatabase = QStringLiteral("kiv_no_such_source");
+
+    const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
+
+    QVERIFY2(error.contains(QLatin1String("Data source name not found")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("Pa55")), "the error never shows the password");
     QVERIFY(!session.Connected());
 }
 
