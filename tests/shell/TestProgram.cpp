@@ -115,17 +115,18 @@ public:
             return QFile::link(db.logonDatabase(), folder.filePath(connectString))
                 && install(db.driver(), connectString, db.username());
         }
-        return installPostgres(db.logonDatabase().section(QLatin1Char('/'), -1),
+        return installOnServer(db.driver(), db.logonDatabase().section(QLatin1Char('/'), -1),
             qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), db.username());
     }
 
-    // PostgreSQL's socket folder and port come from libpq's own settings.
-    bool installPostgres(const QString &database, const QString &socketFolder, const QString &port,
-        const QString &username = QStringLiteral("kiv"))
+    // A database on a PostgreSQL server, directly or through ODBC: the server's socket folder and port come
+    // from libpq's own settings.
+    bool installOnServer(const QString &driver, const QString &database, const QString &socketFolder,
+        const QString &port, const QString &username = QStringLiteral("kiv"))
     {
         m_environment.insert(QStringLiteral("PGHOST"), socketFolder);
         m_environment.insert(QStringLiteral("PGPORT"), port);
-        return install(QStringLiteral("QPSQL"), database, username);
+        return install(driver, database, username);
     }
 
     bool install(const QString &driver, const QString &connectString, const QString &username)
@@ -364,7 +365,7 @@ void TestProgram::silentServerEndsTheLogonWithinItsBound()
     const QString port = QStringLiteral("5432");
     SilentListener silent(installed.folder.filePath(QStringLiteral(".s.PGSQL.") + port));
     QVERIFY2(silent.isListening(), qPrintable(silent.failure()));
-    QVERIFY(installed.installPostgres(QStringLiteral("kiv"), installed.folder.path(), port));
+    QVERIFY(installed.installOnServer(QStringLiteral("QPSQL"), QStringLiteral("kiv"), installed.folder.path(), port));
 
     QElapsedTimer clock;
     clock.start();
@@ -381,7 +382,6 @@ void TestProgram::silentServerEndsTheLogonWithinItsBound()
     QVERIFY(installed.display.waitUntilGone(logon));
     QVERIFY2(installed.display.windowsNamed(MainWindowTitle).size() == 1, "the program runs on without a connection");
 }
-
 
 void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn_data()
 {
