@@ -107,7 +107,8 @@ public:
 
     // VELORK.INI with a connect string for the database, its user name and a password, scrambled under the
     // key the program is given. A stored text holds at most 30 characters: the SQLite file is reached
-    // through a link beside the program, and PostgreSQL's socket folder comes from libpq's own settings.
+    // through a link beside the program, PostgreSQL's socket folder comes from libpq's own settings, and an
+    // ODBC data source from the odbc.ini that the program inherits.
     bool install(const TestDatabase &db)
     {
         if (db.backend() == QLatin1String("sqlite")) {
@@ -115,18 +116,19 @@ public:
             return QFile::link(db.logonDatabase(), folder.filePath(connectString))
                 && install(db.driver(), connectString, db.username());
         }
-        return installOnServer(db.driver(), db.logonDatabase().section(QLatin1Char('/'), -1),
+        if (db.backend() == QLatin1String("odbc"))
+            return install(db.driver(), db.logonDatabase(), db.username());
+        return installPostgres(db.logonDatabase().section(QLatin1Char('/'), -1),
             qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), db.username());
     }
 
-    // A database on a PostgreSQL server, directly or through ODBC: the server's socket folder and port come
-    // from libpq's own settings.
-    bool installOnServer(const QString &driver, const QString &database, const QString &socketFolder,
-        const QString &port, const QString &username = QStringLiteral("kiv"))
+    // PostgreSQL's socket folder and port come from libpq's own settings.
+    bool installPostgres(const QString &database, const QString &socketFolder, const QString &port,
+        const QString &username = QStringLiteral("kiv"))
     {
         m_environment.insert(QStringLiteral("PGHOST"), socketFolder);
         m_environment.insert(QStringLiteral("PGPORT"), port);
-        return install(driver, database, username);
+        return install(QStringLiteral("QPSQL"), database, username);
     }
 
     bool install(const QString &driver, const QString &connectString, const QString &username)
@@ -365,7 +367,7 @@ void TestProgram::silentServerEndsTheLogonWithinItsBound()
     const QString port = QStringLiteral("5432");
     SilentListener silent(installed.folder.filePath(QStringLiteral(".s.PGSQL.") + port));
     QVERIFY2(silent.isListening(), qPrintable(silent.failure()));
-    QVERIFY(installed.installOnServer(QStringLiteral("QPSQL"), QStringLiteral("kiv"), installed.folder.path(), port));
+    QVERIFY(installed.installPostgres(QStringLiteral("kiv"), installed.folder.path(), port));
 
     QElapsedTimer clock;
     clock.start();
@@ -382,6 +384,7 @@ void TestProgram::silentServerEndsTheLogonWithinItsBound()
     QVERIFY(installed.display.waitUntilGone(logon));
     QVERIFY2(installed.display.windowsNamed(MainWindowTitle).size() == 1, "the program runs on without a connection");
 }
+
 
 void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn_data()
 {
