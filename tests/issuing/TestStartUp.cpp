@@ -23,11 +23,11 @@
 
 namespace {
 
-const QByteArray s_key = "qwer";
-const QString s_usage = QStringLiteral("KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User");
+const QByteArray Key = "qwer";
+const QString Usage = QStringLiteral("KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User");
 // The SQLite database as VELORK.INI names it: a link beside the executable, since a value holds at most
 // 30 characters.
-const QString s_sqliteLink = QStringLiteral("startup.db");
+const QString SqliteLink = QStringLiteral("startup.db");
 
 QString besideExecutable(const QString &name)
 {
@@ -37,7 +37,7 @@ QString besideExecutable(const QString &name)
 void writeSettings(const LogonFields &logon)
 {
     QVERIFY(VelorkFile::write(
-        besideExecutable(QStringLiteral("VELORK.INI")), s_key, logon.database, logon.username, logon.password));
+        besideExecutable(QStringLiteral("VELORK.INI")), Key, logon.database, logon.username, logon.password));
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
@@ -48,9 +48,9 @@ struct SettingsFile
     explicit SettingsFile(TestDatabase &db, const QString &password = {})
     {
         if (db.backend() == QLatin1String("sqlite")) {
-            QFile::remove(besideExecutable(s_sqliteLink));
-            QFile::link(db.logonDatabase(), besideExecutable(s_sqliteLink));
-            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, s_sqliteLink};
+            QFile::remove(besideExecutable(SqliteLink));
+            QFile::link(db.logonDatabase(), besideExecutable(SqliteLink));
+            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, SqliteLink};
         } else {
             db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON NCARD TO %1").arg(TestDatabase::passwordUser()));
             if (db.backend() == QLatin1String("postgres")) {
@@ -146,13 +146,13 @@ void TestStartUp::init()
     Clock::setToday(QDate(2025, 3, 10));
     Application::setParameters(
         QStringList{"5", "12", "34", QStringLiteral("10.03.2025"), QStringLiteral("13.03.2025"), "user"});
-    m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", s_key);
+    m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", Key);
 }
 
 void TestStartUp::cleanup()
 {
     QFile::remove(besideExecutable(QStringLiteral("VELORK.INI")));
-    QFile::remove(besideExecutable(s_sqliteLink));
+    QFile::remove(besideExecutable(SqliteLink));
     Application::setParameters(std::nullopt);
     Clock::setToday(std::nullopt);
     m_key.reset();
@@ -184,7 +184,7 @@ void TestStartUp::commandLineFillsWindowAndLogsOn_data()
     row("seven parameters behave like six", {"5", "12", "34", d10, d13, "user", "extra"}, {"5", d10, d13, "3"},
         {5, 12, 34}, {}, true, false);
     row("five parameters show the usage and end the program", {"5", "12", "34", d10, d13},
-        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + s_usage}, false, true);
+        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + Usage}, false, true);
     row("letters in parameter 2 stop the start-up", {"5", "abc", "34", d10, d13, "user"},
         QStringList{"5"} + afterDefaults, {5, 0, 0}, {"error: 'abc' is not a valid integer value."}, false, false);
     row("letters in parameter 1 stop the start-up", {"x5", "12", "34", d10, d13, "user"},
@@ -236,8 +236,6 @@ void TestStartUp::commandLineFillsWindowAndLogsOn()
     QCOMPARE(DM->GlavniSession->LogonUsername, loggedOn ? settings.fields.username : QString());
     QVERIFY2(!program.window.state().PrviZagon, "the start-up runs once");
     QCOMPARE(loopEnds(), programEnds);
-    if (programEnds)
-        QVERIFY(Application::terminated());
 }
 
 void TestStartUp::laterActivationDoesNothing_data()

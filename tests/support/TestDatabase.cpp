@@ -15,9 +15,9 @@ namespace {
 
 std::atomic<int> s_fixtureCount{0};
 
-const QString s_sqlite = QStringLiteral("sqlite");
-const QString s_postgres = QStringLiteral("postgres");
-const QString s_odbc = QStringLiteral("odbc");
+const QString Sqlite = QStringLiteral("sqlite");
+const QString Postgres = QStringLiteral("postgres");
+const QString Odbc = QStringLiteral("odbc");
 
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
@@ -44,9 +44,9 @@ QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values)
 
 QString driverOf(const QString &backend)
 {
-    if (backend == s_sqlite)
+    if (backend == Sqlite)
         return QStringLiteral("QSQLITE");
-    return backend == s_odbc ? QStringLiteral("QODBC") : QStringLiteral("QPSQL");
+    return backend == Odbc ? QStringLiteral("QODBC") : QStringLiteral("QPSQL");
 }
 
 // A connection to the harness's server as its superuser.
@@ -78,12 +78,12 @@ void administer(const QString &sql)
 
 QStringList TestDatabase::backends()
 {
-    return {s_sqlite, s_postgres};
+    return {Sqlite, Postgres};
 }
 
 QStringList TestDatabase::backendsWithOdbc()
 {
-    return backends() << s_odbc;
+    return backends() << Odbc;
 }
 
 void TestDatabase::addBackendRows(const QStringList &backends)
@@ -95,9 +95,9 @@ void TestDatabase::addBackendRows(const QStringList &backends)
 
 QString TestDatabase::unavailableReason(const QString &backend)
 {
-    if (backend != s_sqlite && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
+    if (backend != Sqlite && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
         return QStringLiteral("KIV_TEST_PG_HOST is not set: start scripts/pg-harness for the PostgreSQL tests");
-    if (backend == s_odbc && !QSqlDatabase::isDriverAvailable(driverOf(backend)))
+    if (backend == Odbc && !QSqlDatabase::isDriverAvailable(driverOf(backend)))
         return QStringLiteral("Qt's ODBC driver is not installed (libqt6sql6-odbc)");
     return {};
 }
@@ -128,11 +128,11 @@ TestDatabase::TestDatabase(const QString &backend)
       m_secondName(QStringLiteral("kiv_test_second_%1").arg(m_id)),
       m_driver("KIV_DB_DRIVER", driverOf(backend).toUtf8())
 {
-    if (backend != s_sqlite && backend != s_postgres && backend != s_odbc)
+    if (backend != Sqlite && backend != Postgres && backend != Odbc)
         throw std::runtime_error("Unknown test backend " + backend.toStdString());
     if (!m_folder.isValid())
         throw std::runtime_error("Cannot create a temporary folder for the test database");
-    if (backend == s_sqlite) {
+    if (backend == Sqlite) {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver(), m_secondName);
         db.setDatabaseName(logonDatabase());
         if (!db.open())
@@ -141,7 +141,7 @@ TestDatabase::TestDatabase(const QString &backend)
         m_pgDatabase = QStringLiteral("kiv_t%1_%2").arg(QCoreApplication::applicationPid()).arg(m_id);
         administer(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
         addPostgres(m_secondName, m_pgDatabase);
-        if (backend == s_odbc)
+        if (backend == Odbc)
             writeDataSource();
     }
     resetNcard();
@@ -173,9 +173,9 @@ QString TestDatabase::driver() const
 
 QString TestDatabase::logonDatabase() const
 {
-    if (m_backend == s_sqlite)
+    if (m_backend == Sqlite)
         return m_folder.filePath(QStringLiteral("ncard.db"));
-    if (m_backend == s_odbc)
+    if (m_backend == Odbc)
         return dataSource();
     return QStringLiteral("%1:%2/%3")
         .arg(qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), m_pgDatabase);
@@ -183,13 +183,13 @@ QString TestDatabase::logonDatabase() const
 
 QString TestDatabase::username() const
 {
-    return m_backend == s_sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
+    return m_backend == Sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
 }
 
 void TestDatabase::setLogon(TOracleSession &session, const QString &password) const
 {
     session.LogonDatabase = logonDatabase();
-    session.LogonUsername = m_backend == s_sqlite ? QStringLiteral("kiv") : username();
+    session.LogonUsername = m_backend == Sqlite ? QStringLiteral("kiv") : username();
     session.LogonPassword = password;
 }
 
