@@ -6,7 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleSession.h"
-#include "ui_TForm_Main.h"
+
+#include <QLineEdit>
 
 BenchWindow::BenchWindow(TestDatabase &database, std::unique_ptr<IKIVEncoder> encoder)
     : m_window(std::make_unique<TForm_Main>(std::move(encoder)))
@@ -15,11 +16,13 @@ BenchWindow::BenchWindow(TestDatabase &database, std::unique_ptr<IKIVEncoder> en
     database.setLogon(*DM->GlavniSession);
     DM->GlavniSession->LogOn();
 
-    Ui::TForm_Main &ui = *m_window->ui;
-    ui.eDuvodi->setText(QStringLiteral("5"));
-    ui.eDatumOd->setText(LocaleFormat::dateToText(Clock::today()));
-    ui.eDatumDo->setText(LocaleFormat::dateToText(Clock::today().addDays(3)));
-    ui.eIme->setText(QStringLiteral("Ana Novak"));
+    const auto setField = [this](const char *name, const QString &text) {
+        m_window->findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+    };
+    setField("eDuvodi", QStringLiteral("5"));
+    setField("eDatumOd", LocaleFormat::dateToText(Clock::today()));
+    setField("eDatumDo", LocaleFormat::dateToText(Clock::today().addDays(3)));
+    setField("eIme", QStringLiteral("Ana Novak"));
 }
 
 // The data module goes first, as at the program's end.
