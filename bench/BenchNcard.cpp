@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +122,20 @@ void use(const Table &table)
     DM = table.module;
 }
 
+// The seconds of the operation on each table; each goes first every other call, so that neither always
+// finds the caches as the other left them.
+std::pair<double, double> inTurn(
+    int64_t call, const std::function<void(const Table &)> &operation, const Table &small, const Table &large)
+{
+    const auto on = [&](const Table &table) { return secondsOf([&] { operation(table); }); };
+    if (call % 2 == 0) {
+        const double onSmall = on(small);
+        return {onSmall, on(large)};
+    }
+    const double onLarge = on(large);
+    return {on(small), onLarge};
+}
+
 void reportGrowth(
     benchmark::State &state, const char *name, const std::vector<double> &small, const std::vector<double> &large)
 {
@@ -159,16 +175,8 @@ void timeShraniVTabelo(benchmark::State &state, const QString &backend)
     int64_t call = 0;
     for (auto _ : state) {
         try {
-            // Each table goes first every other time, so that neither always finds the caches as the other left them.
-            double onSmall = 0;
-            double onLarge = 0;
-            if (call % 2 == 0) {
-                onSmall = secondsOf([&] { save(small, call); });
-                onLarge = secondsOf([&] { save(large, call); });
-            } else {
-                onLarge = secondsOf([&] { save(large, call); });
-                onSmall = secondsOf([&] { save(small, call); });
-            }
+            const auto [onSmall, onLarge] = inTurn(
+                call, [&](const Table &table) { save(table, call); }, small, large);
             ++call;
             smallTimes.push_back(onSmall);
             largeTimes.push_back(onLarge);
@@ -232,15 +240,8 @@ void timeBeriPodatkeKartice(benchmark::State &state, const QString &backend)
     int64_t call = 0;
     for (auto _ : state) {
         try {
-            double onSmall = 0;
-            double onLarge = 0;
-            if (call % 2 == 0) {
-                onSmall = secondsOf([&] { read(small, call); });
-                onLarge = secondsOf([&] { read(large, call); });
-            } else {
-                onLarge = secondsOf([&] { read(large, call); });
-                onSmall = secondsOf([&] { read(small, call); });
-            }
+            const auto [onSmall, onLarge] = inTurn(
+                call, [&](const Table &table) { read(table, call); }, small, large);
             // Cards of their own, so that the bare statement never finds pages that the reading just loaded.
             querySmall.push_back(secondsOf([&] { bareRowQuery(small, cardAt(2 * call + 1, small.rows)); }));
             queryLarge.push_back(secondsOf([&] { bareRowQuery(large, cardAt(2 * call + 1, large.rows)); }));
