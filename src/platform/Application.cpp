@@ -2,9 +2,11 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "kiv_duvodi.xpm"
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
@@ -20,9 +22,9 @@ bool s_activationSeen = false;
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-    Q_INIT_RESOURCE(platform);
     setApplicationVersion(QStringLiteral("1.0.0.0"));
-    setWindowIcon(QIcon(QStringLiteral(":/kiv/kiv_duvodi.svg")));
+    // Read from the array compiled in: an SVG or PNG file would have every image plugin loaded at start.
+    setWindowIcon(QIcon(QPixmap(kiv_duvodi_xpm)));
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;

@@ -2,7 +2,7 @@
 #include "platform/Application.h"
 #include "platform/EConvertError.h"
 
-#include <QFile>
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -33,7 +33,7 @@ private slots:
     void titleForKeepsNameUpToFirstFullStop();
     void titleIsTheRunningExecutables();
     void parametersFollowTheProgramName();
-    void iconResourceIsLinkedIn();
+    void windowIconIsSet();
 
     void errorBoxTextAddsFullStopAfterLaterCharacters_data();
     void errorBoxTextAddsFullStopAfterLaterCharacters();
@@ -83,10 +83,11 @@ void TestApplication::parametersFollowTheProgramName()
     QCOMPARE(Application::parameters(), QStringList({QStringLiteral("5"), QStringLiteral("two words")}));
 }
 
-void TestApplication::iconResourceIsLinkedIn()
+void TestApplication::windowIconIsSet()
 {
-    QVERIFY2(QFile::exists(QStringLiteral(":/kiv/kiv_duvodi.svg")),
-        "the window icon's resource must be linked in from the static library");
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32)}));
 }
 
 void TestApplication::errorBoxTextAddsFullStopAfterLaterCharacters_data()
