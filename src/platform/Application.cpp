@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "WindowStyle.h"
 #include "kiv_duvodi.xpm"
 
 #include <QFileInfo>
@@ -25,6 +26,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral("1.0.0.0"));
     // Read from the array compiled in: an SVG or PNG file would have every image plugin loaded at start.
     setWindowIcon(QIcon(QPixmap(kiv_duvodi_xpm)));
+    WindowStyle::installOnApplication();
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
