@@ -49,7 +49,7 @@ void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObjec
     BenchWindow bench(database, std::make_unique<TKIVEncoder>(bus.connection()));
     TForm_Main &window = bench.window();
     // The program's start-up is behind it: showing the window must not start it.
-    window.PrviZagon = false;
+    window.state().PrviZagon = false;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         skipWithError(state, QStringLiteral("the window was not shown"));
@@ -95,7 +95,7 @@ void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObjec
         skipWithError(state, boxes);
         return;
     }
-    if (window.StevilkaKartice != Card) {
+    if (window.state().StevilkaKartice != Card) {
         skipWithError(state, QStringLiteral("the card in the encoder was not read"));
         return;
     }

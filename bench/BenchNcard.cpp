@@ -1,5 +1,6 @@
 #include "BenchMain.h"
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
@@ -161,7 +162,7 @@ void timeShraniVTabelo(benchmark::State &state, const QString &backend)
         return;
     RecordingDialogs dialogs;
     TForm_Main window(std::make_unique<FakeEncoder>());
-    window.SteviloZetonov = 5;
+    window.state().SteviloZetonov = 5;
     const QString from = LocaleFormat::dateToText(Clock::today());
     const QString to = LocaleFormat::dateToText(Clock::today().addDays(3));
     const auto save = [&](const Table &table, int64_t call) {
@@ -226,13 +227,13 @@ void timeBeriPodatkeKartice(benchmark::State &state, const QString &backend)
     fake.card().CardTokens = 105;
     RecordingDialogs dialogs;
     TForm_Main window(std::move(encoder));
-    auto *name = window.findChild<QLineEdit *>(QStringLiteral("eIme2"));
+    auto *name = namedChild<QLineEdit>(window, "eIme2");
     const auto read = [&](const Table &table, int64_t call) {
         use(table);
         name->clear();
         window.BeriPodatkeKartice(cardAt(2 * call, table.rows));
         fake.clearCalls();
-        if (name->text().isEmpty() || window.ZetonovNaKartici != 5)
+        if (name->text().isEmpty() || window.state().ZetonovNaKartici != 5)
             throw std::runtime_error("the card's row or its tokens were not read");
     };
 

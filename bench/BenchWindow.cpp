@@ -1,5 +1,6 @@
 #include "BenchWindow.h"
 
+#include "NamedChild.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
@@ -16,13 +17,11 @@ BenchWindow::BenchWindow(TestDatabase &database, std::unique_ptr<IKIVEncoder> en
     database.setLogon(*DM->GlavniSession);
     DM->GlavniSession->LogOn();
 
-    const auto setField = [this](const char *name, const QString &text) {
-        m_window->findChild<QLineEdit *>(QLatin1String(name))->setText(text);
-    };
-    setField("eDuvodi", QStringLiteral("5"));
-    setField("eDatumOd", LocaleFormat::dateToText(Clock::today()));
-    setField("eDatumDo", LocaleFormat::dateToText(Clock::today().addDays(3)));
-    setField("eIme", QStringLiteral("Ana Novak"));
+    TForm_Main &form = *m_window;
+    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(LocaleFormat::dateToText(Clock::today()));
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(LocaleFormat::dateToText(Clock::today().addDays(3)));
+    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
 }
 
 // The data module goes first, as at the program's end.

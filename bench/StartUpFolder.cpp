@@ -1,12 +1,12 @@
 #include "StartUpFolder.h"
 
 #include "TestDatabase.h"
+#include "VelorkFile.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -27,14 +27,9 @@ StartUpFolder::StartUpFolder(const QString &path) : m_folder(path)
     }
     m_added.append(DatabaseName);
 
-    QProcess velork;
-    velork.start(QStringLiteral("python3"),
-        {QStringLiteral(KIV_SOURCE_DIR "/scripts/make-velork"), QStringLiteral("-o"),
-            m_folder.filePath(QStringLiteral("VELORK.INI")), QString::fromLatin1(key()), DatabaseName,
-            QStringLiteral("bench"), QStringLiteral("bench")});
-    if (!velork.waitForFinished() || velork.exitStatus() != QProcess::NormalExit || velork.exitCode() != 0) {
-        m_failure = QStringLiteral("make-velork failed: %1%2")
-                        .arg(velork.errorString(), QString::fromLocal8Bit(velork.readAllStandardError()));
+    const QString settings = m_folder.filePath(QStringLiteral("VELORK.INI"));
+    if (!VelorkFile::write(settings, key(), DatabaseName, QStringLiteral("bench"), QStringLiteral("bench"))) {
+        m_failure = QStringLiteral("cannot write %1").arg(settings);
         return;
     }
     m_added.append(QStringLiteral("VELORK.INI"));

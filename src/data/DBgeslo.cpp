@@ -1,11 +1,14 @@
 #include "DBgeslo.h"
 
 #include "platform/EInOutError.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,65 +16,35 @@
 
 namespace {
 
-constexpr char kSettingsFileName[] = "VELORK.INI";
-constexpr char kKeySetting[] = "KIV_VELORK_KEY";
-constexpr qsizetype kKeyLength = 4;
-constexpr qsizetype kValueLength = 100;
-constexpr qsizetype kFillerLength = 20;
-constexpr qsizetype kPlainLength = 100;
-constexpr char kCtrlZ = 26;
+constexpr char SettingsFileName[] = "VELORK.INI";
+constexpr char KeySetting[] = "KIV_VELORK_KEY";
+constexpr qsizetype KeyLength = 4;
+constexpr qsizetype ValueLength = 100;
+constexpr qsizetype FillerLength = 20;
+constexpr qsizetype PlainLength = 100;
+constexpr char CtrlZ = 26;
 
 // The longest key, its separator and the value: nothing further along a line is looked at, so a line of any
 // length costs no more memory than this.
-constexpr qsizetype kUsefulLineLength = 12 + 1 + kValueLength;
+constexpr qsizetype UsefulLineLength = 12 + 1 + ValueLength;
 
-// Unicode for the bytes 0x80 to 0xFF; the five codes that Windows-1250 leaves undefined keep their own value,
-// as Windows itself decodes them, so no byte is lost.
-constexpr std::array<char16_t, 128> kWindows1250UpperHalf = {0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020,
-    0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D,
-    0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8,
-    0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0,
-    0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E,
-    0x017C, 0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A,
-    0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
-    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D,
-    0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6,
-    0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
-
+// Qt's Windows-1250 codec keeps the five codes that Windows-1250 leaves undefined (0x81, 0x83, 0x88, 0x90,
+// 0x98) as their own value both ways, as Windows itself does, so no byte is lost.
 QString fromWindows1250(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto code = static_cast<uchar>(byte);
-        text.append(QChar(code < 0x80 ? char16_t(code) : kWindows1250UpperHalf[code - 0x80]));
-    }
-    return text;
-}
-
-std::optional<char> windows1250Code(QChar character)
-{
-    if (character.unicode() < 0x80)
-        return static_cast<char>(character.unicode());
-    for (std::size_t i = 0; i < kWindows1250UpperHalf.size(); ++i) {
-        if (kWindows1250UpperHalf[i] == character.unicode())
-            return static_cast<char>(0x80 + i);
-    }
-    return std::nullopt;
+    QStringDecoder decoder("windows-1250");
+    return decoder.decode(bytes);
 }
 
 // The key as single-byte text; none unless the setting is 4 characters that Windows-1250 can write.
 std::optional<QByteArray> unscramblingKey(const QString &setting)
 {
-    if (setting.size() != kKeyLength)
+    if (setting.size() != KeyLength)
         return std::nullopt;
-    QByteArray key;
-    for (const QChar character : setting) {
-        const std::optional<char> code = windows1250Code(character);
-        if (!code)
-            return std::nullopt;
-        key.append(*code);
-    }
+    QStringEncoder encoder("windows-1250");
+    const QByteArray key = encoder.encode(setting);
+    if (encoder.hasError())
+        return std::nullopt;
     return key;
 }
 
@@ -80,7 +53,7 @@ void reportMissingKey()
     std::fprintf(stderr,
         "KIV_DUVODI: %s is not set to the 4-character key of %s; the database name, user name and "
         "password in it are not used.\n",
-        kKeySetting, kSettingsFileName);
+        KeySetting, SettingsFileName);
     std::fflush(stderr);
 }
 
@@ -101,21 +74,11 @@ bool isKeyLine(const QByteArray &line, QByteArrayView key)
     return true;
 }
 
-bool isBlankOrControl(char character)
-{
-    return static_cast<uchar>(character) <= 32;
-}
-
 // The one character after the key is the separator, whatever it is.
 QByteArray keyLineValue(const QByteArray &line, qsizetype keyLength)
 {
     QByteArrayView value = QByteArrayView(line).sliced(std::min(line.size(), keyLength + 1));
-    value = value.first(std::min(value.size(), kValueLength));
-    while (!value.isEmpty() && isBlankOrControl(value.front()))
-        value = value.sliced(1);
-    while (!value.isEmpty() && isBlankOrControl(value.back()))
-        value.chop(1);
-    return value.toByteArray();
+    return trimBlanks(value.first(std::min(value.size(), ValueLength))).toByteArray();
 }
 
 void takeLine(const QByteArray &line, StoredLogon &stored)
@@ -153,8 +116,7 @@ void BeriDBGeslo(QString &ime, QString &uporabnik, QString &geslo)
 {
     const QString executable = QCoreApplication::applicationFilePath();
     const QString folder = executable.left(executable.lastIndexOf(u'/') + 1);
-    readCredentials(
-        folder + QLatin1String(kSettingsFileName), qEnvironmentVariable(kKeySetting), ime, uporabnik, geslo);
+    readCredentials(folder + QLatin1String(SettingsFileName), qEnvironmentVariable(KeySetting), ime, uporabnik, geslo);
 }
 
 void readCredentials(
@@ -190,7 +152,7 @@ StoredLogon readStoredLogon(QIODevice &file)
         const qint64 count = file.read(chunk.data(), chunk.size());
         if (count < 0)
             throw EInOutError(
-                QStringLiteral("Error reading %1: %2").arg(QLatin1String(kSettingsFileName), file.errorString()));
+                QStringLiteral("Error reading %1: %2").arg(QLatin1String(SettingsFileName), file.errorString()));
         if (count == 0)
             break;
         for (qint64 i = 0; i < count; ++i) {
@@ -200,16 +162,16 @@ StoredLogon readStoredLogon(QIODevice &file)
                 atLineStart = !skippingRestOfLine;
                 continue;
             }
-            if (character == kCtrlZ && atLineStart)
+            if (character == CtrlZ && atLineStart)
                 return stored;
             atLineStart = false;
             // A carriage return never belongs to a line, whether a line feed follows it or not.
-            if (character == '\n' || character == kCtrlZ) {
+            if (character == '\n' || character == CtrlZ) {
                 takeLine(line, stored);
                 line.clear();
                 atLineStart = character == '\n';
-                skippingRestOfLine = character == kCtrlZ;
-            } else if (character != '\r' && line.size() < kUsefulLineLength) {
+                skippingRestOfLine = character == CtrlZ;
+            } else if (character != '\r' && line.size() < UsefulLineLength) {
                 line.append(character);
             }
         }
@@ -223,7 +185,7 @@ QString Razsifriraj(QByteArrayView value, QByteArrayView key)
 {
     QByteArray plain;
     // The filler pairs are skipped, not decoded: only the key position they take matters.
-    for (qsizetype pair = kFillerLength; pair < kFillerLength + kPlainLength && 2 * pair < value.size(); ++pair) {
+    for (qsizetype pair = FillerLength; pair < FillerLength + PlainLength && 2 * pair < value.size(); ++pair) {
         const qsizetype first = 2 * pair;
         const char digits[2] = {value[first], first + 1 < value.size() ? value[first + 1] : '0'};
         const auto number = static_cast<uchar>(HexVStevilo(QByteArrayView(digits, 2)));

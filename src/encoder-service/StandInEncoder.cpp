@@ -52,12 +52,12 @@ void StandInEncoder::write(const QJsonObject &card)
     m_read = card;
 }
 
-int StandInEncoder::SystemSetup()
+int StandInEncoder::SystemSetup(qulonglong)
 {
     return Done;
 }
 
-void StandInEncoder::Login()
+void StandInEncoder::Login(qulonglong)
 {
 }
 
@@ -99,7 +99,7 @@ int StandInEncoder::changeCard(const char *permission, const std::function<int(Q
     return result;
 }
 
-int StandInEncoder::IssueCard()
+int StandInEncoder::IssueCard(qulonglong, int)
 {
     return changeCard(nullptr, [this](QJsonObject &card) {
         if (!m_issueOpen)
@@ -119,14 +119,14 @@ int StandInEncoder::IssueCard()
     });
 }
 
-int StandInEncoder::ReadCard()
+int StandInEncoder::ReadCard(qulonglong, int)
 {
     const std::optional<QJsonObject> card = cardInEncoder();
     m_read = card.value_or(QJsonObject());
     return card ? Done : NoCard;
 }
 
-int StandInEncoder::EmptyCard()
+int StandInEncoder::EmptyCard(qulonglong, int)
 {
     return changeCard("CanEmpty", [](QJsonObject &card) {
         for (const auto &[issued, written] : IssueFields)
@@ -137,7 +137,7 @@ int StandInEncoder::EmptyCard()
     });
 }
 
-int StandInEncoder::ReverseCard()
+int StandInEncoder::ReverseCard(qulonglong, int)
 {
     return changeCard("CanReverse", [](QJsonObject &card) {
         const QJsonObject previous = card["LastIssue"].toObject();
@@ -151,7 +151,7 @@ int StandInEncoder::ReverseCard()
     });
 }
 
-int StandInEncoder::ExitCard()
+int StandInEncoder::ExitCard(qulonglong, int)
 {
     return changeCard("CanExit", [this](QJsonObject &card) {
         if (isSet(m_exitOptions.value("ExitTokenCharge")) && isSet(card["HasExitCharge"])) {
@@ -169,12 +169,12 @@ int StandInEncoder::ExitCard()
     });
 }
 
-QJsonValue StandInEncoder::property(const QString &name) const
+QJsonValue StandInEncoder::reported(const QString &name) const
 {
     return name == QLatin1String("IssueValue") ? QJsonValue(m_issueValue) : m_read[name];
 }
 
-void StandInEncoder::setProperty(const QString &name, const QJsonValue &value)
+void StandInEncoder::put(const QString &name, const QJsonValue &value)
 {
     if (name.startsWith(QLatin1String("Exit")))
         m_exitOptions[name] = value;

@@ -2,15 +2,20 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QObject>
 #include <functional>
 #include <optional>
 
 class CardStore;
 
 // What the stand-in encoder does with the card in it. The card methods return Done or the reason
-// nothing was done; every change to a card is written to the card file at once.
-class StandInEncoder
+// nothing was done; every change to a card is written to the card file at once. Its methods are the
+// interface's, as the adaptor generated from the interface's XML calls them; the stand-in shows no
+// windows, so the parent window and the interface level go unused.
+class StandInEncoder : public QObject
 {
+    Q_OBJECT
+
 public:
     enum Result {
         Done = 0,
@@ -26,22 +31,22 @@ public:
     void insertCard(int number);
     void removeCard();
 
-    int SystemSetup();
+    int SystemSetup(qulonglong parentWindow);
     // The stand-in has no operator accounts: everyone is logged in.
-    void Login();
+    void Login(qulonglong parentWindow);
     void RefreshTables();
     void BeginIssue();
     int PrepareIssue();
-    int IssueCard();
-    int ReadCard();
-    int EmptyCard();
-    int ReverseCard();
-    int ExitCard();
+    int IssueCard(qulonglong parentWindow, int uiMode);
+    int ReadCard(qulonglong parentWindow, int uiMode);
+    int EmptyCard(qulonglong parentWindow, int uiMode);
+    int ReverseCard(qulonglong parentWindow, int uiMode);
+    int ExitCard(qulonglong parentWindow, int uiMode);
 
     // A read property: what the last card method left, or the value of the pending issue.
-    QJsonValue property(const QString &name) const;
+    QJsonValue reported(const QString &name) const;
     // A put property: part of the pending issue, or an exit option.
-    void setProperty(const QString &name, const QJsonValue &value);
+    void put(const QString &name, const QJsonValue &value);
 
 private:
     std::optional<QJsonObject> cardInEncoder() const;

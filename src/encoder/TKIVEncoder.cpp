@@ -2,141 +2,189 @@
 
 #include "EOleException.h"
 #include "EncoderBus.h"
+#include "EncoderProxy.h"
+#include "SessionBus.h"
 
-#include <QDBusConnectionInterface>
+#include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QMetaProperty>
 #include <limits>
 
 namespace {
 
+constexpr char BusService[] = "org.freedesktop.DBus";
+constexpr char BusPath[] = "/org/freedesktop/DBus";
+constexpr char BusInterface[] = "org.freedesktop.DBus";
 constexpr char PropertiesInterface[] = "org.freedesktop.DBus.Properties";
 
 // An operator may be answering the encoder's own dialog: such a call must not end on a bus timeout.
 constexpr int OperatorTimeout = std::numeric_limits<int>::max();
+constexpr int DefaultTimeout = -1;
 
-template <typename T>
-void check(const QDBusReply<T> &reply)
+EOleException typeMismatch()
 {
-    if (!reply.isValid())
-        throw EOleException::fromError(reply.error());
+    return EOleException(QStringLiteral("Type mismatch"));
 }
 
-template <typename T>
-T valueOf(const QVariant &value)
+// The property as the interface's XML declares it, through the proxy generated from it.
+QMetaProperty declared(const char *property)
 {
-    if (value.metaType() != QMetaType::fromType<T>())
-        throw EOleException("Type mismatch");
-    return value.value<T>();
-}
-
-QVariant wordBool(WordBool value)
-{
-    return QVariant::fromValue<WordBool>(value != 0 ? WordTrue : WordFalse);
-}
-
-QVariant window(ParentWindow parentWindow)
-{
-    return QVariant::fromValue<qulonglong>(parentWindow);
+    const QMetaObject &proxy = EncoderProxy::staticMetaObject;
+    const int index = proxy.indexOfProperty(property);
+    if (index < 0)
+        throw EOleException(QStringLiteral("Unknown name %1").arg(QLatin1String(property)));
+    return proxy.property(index);
 }
 
 } // namespace
 
-TKIVEncoder::TKIVEncoder(QObject *parent) : TKIVEncoder(QDBusConnection::sessionBus(), QString(), parent)
+TKIVEncoder::TKIVEncoder(QObject *parent) : QObject(parent), m_serviceName(EncoderBus::ServiceName)
 {
 }
 
 TKIVEncoder::TKIVEncoder(const QDBusConnection &connection, const QString &serviceName, QObject *parent)
     : QObject(parent),
       m_connection(connection),
+      m_givenConnection(true),
       m_serviceName(serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName)
 {
 }
 
-void TKIVEncoder::connectToService()
-{
-    if (!m_owner.isEmpty())
-        return;
-    QDBusConnectionInterface *bus = m_connection.interface();
-    if (!m_connection.isConnected() || !bus)
-        throw EOleException::fromError(m_connection.lastError());
-    const QDBusReply<bool> running = bus->isServiceRegistered(m_serviceName);
-    check(running);
-    if (!running.value() && m_connectKind == ckRunningOrNew)
-        check(bus->startService(m_serviceName));
-    const QDBusReply<QString> owner = bus->serviceOwner(m_serviceName);
-    check(owner);
-    m_owner = owner.value();
-}
+TKIVEncoder::~TKIVEncoder() = default;
 
-QDBusMessage TKIVEncoder::call(
-    const QString &interface, const QString &member, const QVariantList &arguments, Wait wait)
+QDBusMessage TKIVEncoder::waitFor(const QDBusPendingCall &call)
 {
-    connectToService();
-    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, EncoderBus::ObjectPath, interface, member);
-    message.setArguments(arguments);
-    const QDBusMessage reply = m_connection.call(message, QDBus::Block, wait == OperatorWait ? OperatorTimeout : -1);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        // The instance this call went to is gone: this call fails, the next one attaches anew.
-        if (QDBusConnectionInterface *bus = m_connection.interface(); bus && !bus->isServiceRegistered(m_owner).value())
-            m_owner.clear();
-        throw EOleException::fromError(QDBusError(reply));
+    QDBusPendingCallWatcher watcher(call);
+    if (QCoreApplication::instance()) {
+        // Paint and other window-system events go on; input waits in its queue until the reply is in.
+        while (!watcher.isFinished())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
-    return reply;
+    watcher.waitForFinished();
+    return watcher.reply();
 }
 
-void TKIVEncoder::invoke(const char *method, const QVariantList &arguments, Wait wait)
+QDBusMessage TKIVEncoder::busCall(const char *member, const QVariantList &arguments)
 {
-    if (!call(EncoderBus::Interface, method, arguments, wait).arguments().isEmpty())
-        throw EOleException("Type mismatch");
+    QDBusMessage message = QDBusMessage::createMethodCall(BusService, BusPath, BusInterface, member);
+    message.setArguments(arguments);
+    return waitFor(m_connection->asyncCall(message, DefaultTimeout));
 }
 
-int32_t TKIVEncoder::invokeForResult(const char *method, const QVariantList &arguments, Wait wait)
+EncoderProxy &TKIVEncoder::service(Wait wait)
 {
-    const QVariantList results = call(EncoderBus::Interface, method, arguments, wait).arguments();
-    return valueOf<int32_t>(results.size() == 1 ? results.first() : QVariant());
+    if (!m_service) {
+        if (!m_connection)
+            m_connection = SessionBus::connect();
+        QDBusMessage owner = busCall("GetNameOwner", {m_serviceName});
+        if (owner.type() != QDBusMessage::ReplyMessage && m_connectKind == ckRunningOrNew) {
+            const QDBusMessage started = busCall("StartServiceByName", {m_serviceName, 0u});
+            if (started.type() != QDBusMessage::ReplyMessage)
+                throw failure(started);
+            owner = busCall("GetNameOwner", {m_serviceName});
+        }
+        if (owner.type() != QDBusMessage::ReplyMessage)
+            throw failure(owner);
+        // Calls go to this instance, not to the name: a new instance knows nothing of the card read.
+        m_service = std::make_unique<EncoderProxy>(
+            owner.arguments().value(0).toString(), EncoderBus::ObjectPath, *m_connection);
+    }
+    m_service->setTimeout(wait == OperatorWait ? OperatorTimeout : DefaultTimeout);
+    return *m_service;
 }
 
-int32_t TKIVEncoder::cardMethod(const char *method, ParentWindow parentWindow, int32_t uiMode)
+EOleException TKIVEncoder::failure(const QDBusMessage &reply)
 {
-    return invokeForResult(method, {window(parentWindow), QVariant::fromValue<int32_t>(uiMode)}, OperatorWait);
+    if (!m_connection->isConnected()) {
+        // The bus itself is gone: the next call connects anew.
+        m_service.reset();
+        if (!m_givenConnection) {
+            QDBusConnection::disconnectFromBus(m_connection->name());
+            m_connection.reset();
+        }
+    } else if (m_service) {
+        // The instance this call went to is gone: this call fails, the next one attaches anew.
+        const QDBusMessage hasOwner = busCall("NameHasOwner", {m_service->service()});
+        if (hasOwner.type() == QDBusMessage::ReplyMessage && !hasOwner.arguments().value(0).toBool())
+            m_service.reset();
+    }
+    return EOleException::fromError(QDBusError(reply));
+}
+
+QDBusMessage TKIVEncoder::reply(const QDBusPendingCall &call)
+{
+    const QDBusMessage message = waitFor(call);
+    if (message.type() != QDBusMessage::ReplyMessage)
+        throw failure(message);
+    return message;
+}
+
+void TKIVEncoder::invoke(const QDBusPendingReply<> &call)
+{
+    if (!reply(call).arguments().isEmpty())
+        throw typeMismatch();
+}
+
+int32_t TKIVEncoder::result(const QDBusPendingReply<int32_t> &call)
+{
+    const QVariantList results = reply(call).arguments();
+    if (results.size() != 1 || results.first().metaType() != QMetaType::fromType<int32_t>())
+        throw typeMismatch();
+    return results.first().value<int32_t>();
+}
+
+QDBusMessage TKIVEncoder::propertyCall(const char *member, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        service(ShortWait).service(), EncoderBus::ObjectPath, PropertiesInterface, member);
+    message.setArguments(QVariantList{QString(EncoderBus::Interface)} + arguments);
+    return reply(m_connection->asyncCall(message, DefaultTimeout));
 }
 
 template <typename T>
 T TKIVEncoder::get(const char *property)
 {
-    const QVariantList results
-        = call(PropertiesInterface, "Get", {QString(EncoderBus::Interface), QString(property)}, ShortWait).arguments();
+    const QMetaProperty declaration = declared(property);
+    if (!declaration.isReadable() || declaration.metaType() != QMetaType::fromType<T>())
+        throw typeMismatch();
+    const QVariantList results = propertyCall("Get", {QString::fromLatin1(property)}).arguments();
     if (results.size() != 1 || results.first().metaType() != QMetaType::fromType<QDBusVariant>())
-        throw EOleException("Type mismatch");
-    return valueOf<T>(results.first().value<QDBusVariant>().variant());
+        throw typeMismatch();
+    const QVariant value = results.first().value<QDBusVariant>().variant();
+    if (value.metaType() != declaration.metaType())
+        throw typeMismatch();
+    return value.value<T>();
 }
 
-void TKIVEncoder::set(const char *property, const QVariant &value)
+template <typename T>
+void TKIVEncoder::set(const char *property, const T &value)
 {
-    call(PropertiesInterface, "Set",
-        {QString(EncoderBus::Interface), QString(property), QVariant::fromValue(QDBusVariant(value))}, ShortWait);
+    const QMetaProperty declaration = declared(property);
+    if (!declaration.isWritable() || declaration.metaType() != QMetaType::fromType<T>())
+        throw typeMismatch();
+    propertyCall("Set", {QString::fromLatin1(property), QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)))});
 }
 
 int32_t TKIVEncoder::SystemSetup(ParentWindow parentWindow)
 {
-    return invokeForResult("SystemSetup", {window(parentWindow)}, OperatorWait);
+    return result(service(OperatorWait).SystemSetup(parentWindow));
 }
 
 void TKIVEncoder::Login(ParentWindow parentWindow)
 {
-    invoke("Login", {window(parentWindow)}, OperatorWait);
+    invoke(service(OperatorWait).Login(parentWindow));
 }
 
 void TKIVEncoder::RefreshTables()
 {
-    invoke("RefreshTables");
+    invoke(service(ShortWait).RefreshTables());
 }
 
 void TKIVEncoder::setIssueTokens(int32_t value)
 {
-    set("IssueTokens", QVariant::fromValue<int32_t>(value));
+    set<int32_t>("IssueTokens", value);
 }
 
 void TKIVEncoder::setIssueValidFrom(double value)
@@ -151,7 +199,7 @@ void TKIVEncoder::setIssueValidTo(double value)
 
 void TKIVEncoder::BeginIssue()
 {
-    invoke("BeginIssue");
+    invoke(service(ShortWait).BeginIssue());
 }
 
 double TKIVEncoder::IssueValue()
@@ -161,22 +209,22 @@ double TKIVEncoder::IssueValue()
 
 int32_t TKIVEncoder::PrepareIssue()
 {
-    return invokeForResult("PrepareIssue");
+    return result(service(ShortWait).PrepareIssue());
 }
 
 int32_t TKIVEncoder::IssueCard(ParentWindow parentWindow, int32_t uiMode)
 {
-    return cardMethod("IssueCard", parentWindow, uiMode);
+    return result(service(OperatorWait).IssueCard(parentWindow, uiMode));
 }
 
 void TKIVEncoder::setIssueOption(int32_t value)
 {
-    set("IssueOption", QVariant::fromValue<int32_t>(value));
+    set<int32_t>("IssueOption", value);
 }
 
 int32_t TKIVEncoder::ReadCard(ParentWindow parentWindow, int32_t uiMode)
 {
-    return cardMethod("ReadCard", parentWindow, uiMode);
+    return result(service(OperatorWait).ReadCard(parentWindow, uiMode));
 }
 
 int32_t TKIVEncoder::CardTokens()
@@ -296,12 +344,12 @@ double TKIVEncoder::DepositReturnValue()
 
 int32_t TKIVEncoder::EmptyCard(ParentWindow parentWindow, int32_t uiMode)
 {
-    return cardMethod("EmptyCard", parentWindow, uiMode);
+    return result(service(OperatorWait).EmptyCard(parentWindow, uiMode));
 }
 
 int32_t TKIVEncoder::ReverseCard(ParentWindow parentWindow, int32_t uiMode)
 {
-    return cardMethod("ReverseCard", parentWindow, uiMode);
+    return result(service(OperatorWait).ReverseCard(parentWindow, uiMode));
 }
 
 WordBool TKIVEncoder::CanExit()
@@ -311,7 +359,7 @@ WordBool TKIVEncoder::CanExit()
 
 int32_t TKIVEncoder::ExitCard(ParentWindow parentWindow, int32_t uiMode)
 {
-    return cardMethod("ExitCard", parentWindow, uiMode);
+    return result(service(OperatorWait).ExitCard(parentWindow, uiMode));
 }
 
 WordBool TKIVEncoder::HasExitCharge()
@@ -321,7 +369,7 @@ WordBool TKIVEncoder::HasExitCharge()
 
 void TKIVEncoder::setExitTokenCharge(WordBool value)
 {
-    set("ExitTokenCharge", wordBool(value));
+    set<WordBool>("ExitTokenCharge", value != 0 ? WordTrue : WordFalse);
 }
 
 WordBool TKIVEncoder::CanExitAccount2()
@@ -331,7 +379,7 @@ WordBool TKIVEncoder::CanExitAccount2()
 
 void TKIVEncoder::setExitAccount2(WordBool value)
 {
-    set("ExitAccount2", wordBool(value));
+    set<WordBool>("ExitAccount2", value != 0 ? WordTrue : WordFalse);
 }
 
 int32_t TKIVEncoder::ExitChargeCount()

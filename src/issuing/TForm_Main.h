@@ -1,18 +1,39 @@
 #pragma once
 
 #include "encoder/IKIVEncoder.h"
+#include "platform/LocaleFormat.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 namespace Ui {
 class TForm_Main;
 }
 
+// What the handlers share from one event to the next, under the names they use.
+struct TForm_MainState
+{
+    QString BazaIme;
+    QString BazaUporabnik;
+    QString BazaGeslo;
+    QString DatumOd;
+    QString DatumDo;
+    int32_t IdKupca = 0;
+    int32_t IdPlovila = 0;
+    int32_t StevilkaKartice = 0;
+    int32_t SteviloZetonov = 0;
+    int32_t ZetonovNaKartici = 0;
+    QString VeljaOd;
+    QString VeljaDo;
+    QString ImePriimek;
+    bool PrviZagon = true;
+};
+
 // The main window: issuing tokens and validity, reviewing a card, the encoder's settings.
-class TForm_Main : public QWidget
+class TForm_Main : public QWidget, private TForm_MainState
 {
     Q_OBJECT
 
@@ -37,33 +58,24 @@ public:
     void btnPrazniClick(QObject *Sender);
     void Button7Click(QObject *Sender);
     void Button8Click(QObject *Sender);
+    // The validity days as date texts in the short date format; each is converted once, and a text that is
+    // not a date raises before any statement runs.
     void ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &VeljaOd, const QString &VeljaDo,
         int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek);
+    // The same with the days themselves, as the issue gave them to the encoder.
+    void ShraniVTabelo(int32_t NCard, int32_t Stevilo, TDateTime VeljaOd, TDateTime VeljaDo, int32_t IdPlovila,
+        int32_t IdKupca, const QString &ImePriimek);
     void BeriPodatkeKartice(int32_t NCard);
-
-    // The window's controls, by their form names.
-    std::unique_ptr<Ui::TForm_Main> ui;
-    IKIVEncoder *KIVEncoder1;
-
-    QString BazaIme;
-    QString BazaUporabnik;
-    QString BazaGeslo;
-    QString DatumOd;
-    QString DatumDo;
-    int32_t IdKupca = 0;
-    int32_t IdPlovila = 0;
-    int32_t StevilkaKartice = 0;
-    int32_t SteviloZetonov = 0;
-    int32_t ZetonovNaKartici = 0;
-    QString VeljaOd;
-    QString VeljaDo;
-    QString ImePriimek;
-    bool PrviZagon = true;
 
     // The main window's native handle, for the encoder's parent window.
     ParentWindow Handle();
     // The interface level: the index of the "Mode:" list, read at each call.
     int32_t UiMode() const;
+
+    // The shared state, for a caller that runs one handler on its own: it sets what an earlier
+    // step would have left and reads what the handler leaves.
+    const TForm_MainState &state() const { return *this; }
+    TForm_MainState &state() { return *this; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -73,12 +85,16 @@ private:
     void connectHandlers();
     void reportFailedIssue();
 
+    std::unique_ptr<Ui::TForm_Main> ui;
     std::unique_ptr<IKIVEncoder> m_encoder;
+    IKIVEncoder *KIVEncoder1;
     bool m_shown = false;
     // A card reading is running; it lets pending messages through, and card operations wait for it.
     bool m_reading = false;
     // The last reading read the card and its token count.
     bool m_cardTokensRead = false;
+    // Why the last reading could not read the card's token count.
+    std::exception_ptr m_cardTokensFailure;
 };
 
 extern TForm_Main *Form_Main;

@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-// The application object: title, activation event, pending messages, termination, and the report
+// The application object: activation event, pending messages, termination, and the report
 // of exceptions that escape a handler.
 class Application : public QApplication
 {
@@ -16,18 +16,14 @@ public:
 
     static Application *instance();
 
-    // The executable's file name up to its first full stop, every letter after the first in lower case.
-    static QString title();
-    static QString titleFor(const QString &executablePath);
-
-    // Positional parameters after the program's name, unless a test has given others.
+    // The command line after the program's name as the process got it, also what looks like a Qt option,
+    // unless a test has given others.
     static QStringList parameters();
     static void setParameters(const std::optional<QStringList> &parameters);
 
     static void processMessages();
     // The message loop ends once the running handler has returned.
     static void terminate();
-    static bool terminated();
 
     // The default error box for an exception: its message, with a full stop appended when the last
     // character sorts after the full stop.
@@ -41,6 +37,6 @@ signals:
     void activated();
 
 private:
-    static bool s_terminated;
     static std::optional<QStringList> s_parameters;
+    static QStringList s_commandLine;
 };

@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 
-#include "Application.h"
+#include "ApplicationTitle.h"
 #include "oracle/LogonDialog.h"
 
 #include <QMessageBox>
@@ -20,7 +20,7 @@ QString withLineBreaks(QString text)
 void execBox(QMessageBox::Icon icon, const QString &text)
 {
     // No parent: Qt then centres the box on the screen rather than over a window.
-    QMessageBox box(icon, Application::title(), withLineBreaks(text), QMessageBox::Ok);
+    QMessageBox box(icon, ApplicationTitle::current(), withLineBreaks(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -30,7 +30,7 @@ void execBox(QMessageBox::Icon icon, const QString &text)
 void Dialogs::showMessage(const QString &text)
 {
     if (s_seam)
-        s_seam->message(Application::title(), text);
+        s_seam->message(ApplicationTitle::current(), text);
     else
         execBox(QMessageBox::NoIcon, text);
 }
@@ -38,7 +38,7 @@ void Dialogs::showMessage(const QString &text)
 void Dialogs::showError(const QString &text)
 {
     if (s_seam)
-        s_seam->error(Application::title(), text);
+        s_seam->error(ApplicationTitle::current(), text);
     else
         execBox(QMessageBox::Critical, text);
 }

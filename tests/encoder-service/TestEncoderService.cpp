@@ -67,6 +67,7 @@ private slots:
     void exitCardEndsUseAndChargesAsChosen();
     void refreshTablesRereadsTheTariff();
     void shellFormChangesTheCardInTheRunningService();
+    void callsListKeepsTheLatestCallsCutToFitOneBusMessage();
     void missingCardFileIsCreatedWithDemoCards();
     void startFailuresExitWithCodeOneAndSayWhy_data();
     void startFailuresExitWithCodeOneAndSayWhy();
@@ -156,7 +157,7 @@ void TestEncoderService::issueWritesOnlyWhatWasGiven()
     const QJsonObject written = m_bus->cardInFile(Guest);
     QCOMPARE(written["CardTokens"].toInt(), 105);
     QVERIFY2(written["ValidFrom"] == before["ValidFrom"] && written["ValidTo"] == before["ValidTo"]
-                 && written["CardName"] == before["CardName"],
+            && written["CardName"] == before["CardName"],
         "an issue without dates or name leaves them on the card as they were");
 }
 
@@ -298,6 +299,29 @@ void TestEncoderService::shellFormChangesTheCardInTheRunningService()
     QVERIFY(shell.waitForFinished());
     QCOMPARE(shell.exitCode(), 1);
     QVERIFY2(shell.readAllStandardError().contains("No card 999"), "the shell form says why it failed");
+}
+
+void TestEncoderService::callsListKeepsTheLatestCallsCutToFitOneBusMessage()
+{
+    // Two such names once made the list larger than the bus lets one message be, and the bus dropped the service.
+    const QString longName(20 * 1024 * 1024, QLatin1Char('x'));
+    m_encoder->setIssueName(longName);
+    m_encoder->setIssueName(longName);
+
+    QStringList calls = m_bus->control().calls();
+    QCOMPARE(calls.size(), 2);
+    for (const QString &call : calls) {
+        QVERIFY2(call.size() < 250 && call.startsWith("IssueName=xxx") && call.endsWith("..."),
+            "a long call is kept cut, and marked as cut");
+    }
+
+    constexpr int Kept = 1000;
+    for (int i = 0; i < Kept; ++i)
+        m_encoder->BeginIssue();
+    calls = m_bus->control().calls();
+    QCOMPARE(calls.size(), Kept);
+    QVERIFY2(calls == QStringList(Kept, "BeginIssue()"), "the latest calls are kept, the oldest dropped");
+    QVERIFY2(m_bus->serviceRegistered(), "the service keeps running");
 }
 
 void TestEncoderService::missingCardFileIsCreatedWithDemoCards()

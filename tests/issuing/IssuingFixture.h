@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "NcardTable.h"
 #include "RecordingDialogs.h"
 #include "TestDatabase.h"
@@ -8,7 +9,6 @@
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleSession.h"
-#include "ui_TForm_Main.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -44,8 +44,6 @@ public:
         db.setLogon(*DM->GlavniSession);
         DM->GlavniSession->LogOn();
     }
-
-    Ui::TForm_Main &ui() { return *window->ui; }
 
     // Expected encoder calls are written with "H" for the window's handle.
     QStringList withHandle(QStringList calls)

@@ -1,11 +1,14 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
-#include "ui_TForm_Main.h"
+#include "NamedChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
 #include <functional>
 
 Q_DECLARE_METATYPE(FakeCardState)
@@ -13,27 +16,26 @@ Q_DECLARE_METATYPE(FakeCardState)
 namespace {
 
 // The review tab's value labels in the order the reading resets them.
-QStringList reviewLabels(Ui::TForm_Main &ui)
+QStringList reviewLabels(const TForm_Main &form)
 {
     QStringList texts;
-    for (QLabel *label : {ui.Label24, ui.Label27, ui.Label28, ui.Label18, ui.Label29, ui.Label19, ui.Label20,
-             ui.Label30, ui.Label21, ui.Label22, ui.Label32, ui.Label11})
-        texts << label->text();
+    for (const char *name : {"Label24", "Label27", "Label28", "Label18", "Label29", "Label19", "Label20", "Label30",
+             "Label21", "Label22", "Label32", "Label11"})
+        texts << namedChild<QLabel>(form, name)->text();
     return texts;
 }
 
 // The names of the enabled card operations and exit options.
-QString enabledControls(Ui::TForm_Main &ui)
+QString enabledControls(const TForm_Main &form)
 {
     QStringList names;
-    for (QWidget *control :
-        std::initializer_list<QWidget *>{ui.btnPrazni, ui.Button7, ui.Button8, ui.CheckBox2, ui.CheckBox3})
-        if (control->isEnabled())
-            names << control->objectName();
+    for (const char *name : {"btnPrazni", "Button7", "Button8", "CheckBox2", "CheckBox3"})
+        if (namedChild<QWidget>(form, name)->isEnabled())
+            names << QLatin1String(name);
     return names.join(QLatin1Char(' '));
 }
 
-const QStringList s_reset{"-", "-", "-", "-", "", "-", "-", "", "-", "-", "", "-"};
+const QStringList Reset{"-", "-", "-", "-", "", "-", "-", "", "-", "-", "", "-"};
 
 // A valid card 4242 that is not in use, without anything else.
 FakeCardState plainCard(const std::function<void(FakeCardState &)> &change = {})
@@ -78,13 +80,13 @@ FakeCardState fullCard()
     });
 }
 
-const QStringList s_fullLabels{"4242", "Yes", "No", "30", "(Reversal: 2,50) ", "Yes",
+const QStringList FullLabels{"4242", "Yes", "No", "30", "(Reversal: 2,50) ", "Yes",
     "Balance: 5, Limit: 10, Dont Return: 1",
     "(Return-Refund: 2, Value: 1,50) (Return-charge: 1, Value: 0,25) (Reversal: 7,00) ", "\"Ana\"", "12",
     "(Return: 12,00) (Reversal: 3,00) ", "(Exit-charge: 2, Value: 3,25) "};
 
 // What the reading of the full card asks, in order, at interface level 1.
-const QStringList s_fullReading{"ReadCard(H,1)", "CardId()", "CardId()", "CardTokens()", "IsValid()", "InUse()",
+const QStringList FullReading{"ReadCard(H,1)", "CardId()", "CardId()", "CardTokens()", "IsValid()", "InUse()",
     "CardTokens()", "CardTokens()", "HasHotel()", "HasTokenAccount()", "TokenBalance()", "TokenLimit()",
     "TokenDontReturn()", "CardName()", "CardName()", "HasDeposit()", "DepositValue()", "CanEmpty()",
     "HasTokenAccount()", "ReturnRefundCount()", "ReturnRefundCount()", "ReturnRefundValue()", "ReturnChargeCount()",
@@ -117,7 +119,7 @@ namespace {
 void addReading(const char *name, std::initializer_list<std::pair<int, QString>> changes, const char *enabled,
     const std::function<void(FakeCardState &)> &change)
 {
-    QStringList labels = s_reset;
+    QStringList labels = Reset;
     labels[0] = QStringLiteral("4242");
     labels[1] = QStringLiteral("Yes");
     labels[2] = QStringLiteral("No");
@@ -135,7 +137,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
     QTest::addColumn<QString>("enabled");
 
     QTest::newRow("every flag and count")
-        << fullCard() << s_fullLabels << "btnPrazni Button7 Button8 CheckBox2 CheckBox3";
+        << fullCard() << FullLabels << "btnPrazni Button7 Button8 CheckBox2 CheckBox3";
     addReading("plain card: hotel and name rows stay -", {}, "", {});
     addReading("any non-zero flag is true", {{2, "Yes"}, {5, "Yes"}}, "btnPrazni", [](FakeCardState &c) {
         c.IsValid = 1;
@@ -222,18 +224,20 @@ void TestCardReading::readingShowsCardStateAndGatesOperations()
     QFETCH(QStringList, labels);
     QFETCH(QString, enabled);
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = card;
-    ui.CheckBox2->setChecked(true);
-    ui.CheckBox3->setChecked(true);
+    namedChild<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    namedChild<QCheckBox>(form, "CheckBox3")->setChecked(true);
 
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
 
-    QCOMPARE(reviewLabels(ui), labels);
-    QCOMPARE(enabledControls(ui), enabled);
-    QVERIFY2(!ui.CheckBox2->isChecked() && !ui.CheckBox3->isChecked(), "every reading unticks the exit options");
-    QCOMPARE(fixture.window->StevilkaKartice, 4242);
-    QCOMPARE(ui.PageControl1->currentIndex(), 0);
+    QCOMPARE(reviewLabels(form), labels);
+    QCOMPARE(enabledControls(form), enabled);
+    QVERIFY2(!namedChild<QCheckBox>(form, "CheckBox2")->isChecked()
+            && !namedChild<QCheckBox>(form, "CheckBox3")->isChecked(),
+        "every reading unticks the exit options");
+    QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentIndex(), 0);
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
@@ -241,11 +245,11 @@ void TestCardReading::readingAsksEachPropertyAtTheStepThatUsesIt()
 {
     IssuingFixture fixture;
     fixture.encoder->card() = fullCard();
-    fixture.ui().ComboBox1->setCurrentIndex(1);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(1);
 
-    fixture.ui().btnBeri->click();
+    namedChild<QPushButton>(*fixture.window, "btnBeri")->click();
 
-    QCOMPARE(fixture.encoder->calls(), fixture.withHandle(s_fullReading));
+    QCOMPARE(fixture.encoder->calls(), fixture.withHandle(FullReading));
 }
 
 void TestCardReading::encoderFailureStopsReadingAtItsStep_data()
@@ -254,19 +258,19 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep_data()
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QString>("enabled");
 
-    QStringList afterCardId = s_reset;
+    QStringList afterCardId = Reset;
     afterCardId[0] = QStringLiteral("4242");
-    QStringList beforeReversal = s_fullLabels;
+    QStringList beforeReversal = FullLabels;
     beforeReversal[4] = QString();
     beforeReversal[7] = QStringLiteral("(Return-Refund: 2, Value: 1,50) (Return-charge: 1, Value: 0,25) ");
     beforeReversal[10] = QStringLiteral("(Return: 12,00) ");
     beforeReversal[11] = QStringLiteral("-");
 
-    QTest::newRow("ReadCard") << "ReadCard" << s_reset << "";
-    QTest::newRow("CardId") << "CardId" << s_reset << "";
+    QTest::newRow("ReadCard") << "ReadCard" << Reset << "";
+    QTest::newRow("CardId") << "CardId" << Reset << "";
     QTest::newRow("IsValid") << "IsValid" << afterCardId << "";
     QTest::newRow("CanReverse") << "CanReverse" << beforeReversal << "btnPrazni";
-    QTest::newRow("CanExitAccount2") << "CanExitAccount2" << s_fullLabels << "btnPrazni Button7 Button8 CheckBox2";
+    QTest::newRow("CanExitAccount2") << "CanExitAccount2" << FullLabels << "btnPrazni Button7 Button8 CheckBox2";
 }
 
 void TestCardReading::encoderFailureStopsReadingAtItsStep()
@@ -276,19 +280,19 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep()
     QFETCH(QString, enabled);
     IssuingFixture fixture;
     fixture.encoder->card() = fullCard();
-    fixture.ui().ComboBox1->setCurrentIndex(1);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(1);
     fixture.encoder->failNext(member, QStringLiteral("Card removed"));
 
-    fixture.ui().btnBeri->click();
+    namedChild<QPushButton>(*fixture.window, "btnBeri")->click();
 
-    const QStringList expected = fixture.withHandle(s_fullReading);
+    const QStringList expected = fixture.withHandle(FullReading);
     qsizetype failing = 0;
     while (!expected.at(failing).startsWith(member + QLatin1Char('(')))
         ++failing;
     QCOMPARE(fixture.encoder->calls(), expected.mid(0, failing + 1));
     QCOMPARE(fixture.dialogs.errors(), QStringList{"Card removed."});
-    QCOMPARE(reviewLabels(fixture.ui()), labels);
-    QCOMPARE(enabledControls(fixture.ui()), enabled);
+    QCOMPARE(reviewLabels(*fixture.window), labels);
+    QCOMPARE(enabledControls(*fixture.window), enabled);
 }
 
 void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
@@ -297,40 +301,42 @@ void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
     IssuingFixture fixture;
     fixture.logOn(db);
     NcardRows::seed(db, {QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak")});
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = fullCard();
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
     fixture.encoder->card().CardId = 77;
     fixture.encoder->setResult(QStringLiteral("ReadCard"), 1);
     fixture.encoder->clearCalls();
 
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle({"ReadCard(H,2)"}));
-    QCOMPARE(reviewLabels(ui), s_reset);
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
-    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text(), ui.eDuvodi2->text()}),
+    QCOMPARE(reviewLabels(form), Reset);
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
+    QCOMPARE(
+        QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(), namedChild<QLineEdit>(form, "eDatumDo2")->text(),
+            namedChild<QLineEdit>(form, "eIme2")->text(), namedChild<QLineEdit>(form, "eDuvodi2")->text()}),
         QStringList({"01.02.2025", "28.02.2025", "Ana Novak", "30"}));
-    QCOMPARE(fixture.window->StevilkaKartice, 4242);
-    QCOMPARE(fixture.window->ZetonovNaKartici, 30);
+    QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, 30);
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), "a card that cannot be read is silent");
 }
 
 void TestCardReading::emptyButtonStaysEnabledWhileOthersFollowTheCard()
 {
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = fullCard();
-    ui.btnBeri->click();
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni Button7 Button8 CheckBox2 CheckBox3"));
+    namedChild<QPushButton>(form, "btnBeri")->click();
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni Button7 Button8 CheckBox2 CheckBox3"));
 
     fixture.encoder->card() = plainCard();
-    ui.btnBeri->click();
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
+    namedChild<QPushButton>(form, "btnBeri")->click();
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
 
     fixture.encoder->setResult(QStringLiteral("ReadCard"), 3);
-    ui.btnBeri->click();
-    QCOMPARE(enabledControls(ui), QStringLiteral("btnPrazni"));
+    namedChild<QPushButton>(form, "btnBeri")->click();
+    QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
 }
 
 void TestCardReading::cardClicksDuringReadingPausesAreDropped_data()
@@ -349,13 +355,15 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped()
 {
     QFETCH(QString, reading);
     QFETCH(QString, queued);
+    TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    fixture.logOn(db);
+    TForm_Main &form = *fixture.window;
     fixture.encoder->card() = plainCard();
     // The issue then ends silently: no dates to convert, and a failed issue at level 2.
-    ui.eDuvodi->clear();
+    namedChild<QLineEdit>(form, "eDuvodi")->clear();
     fixture.encoder->setResult(QStringLiteral("IssueCard"), 1);
-    ui.btnPrazni->setEnabled(true);
+    namedChild<QPushButton>(form, "btnPrazni")->setEnabled(true);
 
     QVERIFY(QMetaObject::invokeMethod(fixture.window->findChild<QPushButton *>(queued), "click", Qt::QueuedConnection));
     fixture.window->findChild<QPushButton *>(reading)->click();

@@ -1,20 +1,20 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
+#include "NamedChild.h"
 #include "platform/HandlerGuard.h"
 #include "platform/oracle/TOracleDataSet.h"
-#include "ui_TForm_Main.h"
 
 #include <QLineEdit>
 
 namespace {
 
-const QString s_otherCard = QStringLiteral("77|2024-06-01|2024-06-30|9|5|6|Other");
+const QString OtherCard = QStringLiteral("77|2024-06-01|2024-06-30|9|5|6|Other");
 
 // The save's arguments besides the card's number and the count.
-const QString s_from = QStringLiteral("01.02.2025");
-const QString s_to = QStringLiteral("28.02.2025");
-const int32_t s_vessel = 12;
-const int32_t s_customer = 34;
+const QString From = QStringLiteral("01.02.2025");
+const QString To = QStringLiteral("28.02.2025");
+const int32_t Vessel = 12;
+const int32_t Customer = 34;
 
 } // namespace
 
@@ -43,21 +43,21 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString old = QStringLiteral("4242|2024-01-01|2024-01-31|7|1|2|Old Name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
         row("new card: insert writes all seven columns")
-            << QStringList{s_otherCard} << 5 << 8 << QStringLiteral("Ana Novak")
-            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard};
+            << QStringList{OtherCard} << 5 << 8 << QStringLiteral("Ana Novak")
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", OtherCard};
         row("new card, nothing entered: insert writes the count anyway")
             << QStringList{} << 0 << 3 << QStringLiteral("Ana")
             << QStringList{"4242|2025-02-01|2025-02-28|3|12|34|Ana"};
         row("new card, empty name: insert writes it empty")
             << QStringList{} << 5 << 5 << QString() << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|"};
         row("stored card, 5 entered: update sets the count")
-            << QStringList{old, s_otherCard} << 5 << 8 << QStringLiteral("Ana Novak")
-            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard};
+            << QStringList{old, OtherCard} << 5 << 8 << QStringLiteral("Ana Novak")
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", OtherCard};
         row("stored card, 0 entered: update keeps the count") << QStringList{old} << 0 << 3 << QStringLiteral("Ana")
                                                               << QStringList{"4242|2025-02-01|2025-02-28|7|12|34|Ana"};
         row("stored card, -2 entered: update keeps the count") << QStringList{old} << -2 << 1 << QStringLiteral("Ana")
@@ -74,10 +74,9 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
             << QStringList{old} << 5 << 5 << QStringLiteral("Žiga D'Arc")
             << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Žiga D'Arc"};
         row("two rows of one card: update changes both")
-            << QStringList{old, "4242|2023-05-05|2023-05-06|1|3|4|Second", s_otherCard} << 5 << 8
-            << QStringLiteral("Ana")
+            << QStringList{old, "4242|2023-05-05|2023-05-06|1|3|4|Second", OtherCard} << 5 << 8 << QStringLiteral("Ana")
             << QStringList{
-                   "4242|2025-02-01|2025-02-28|8|12|34|Ana", "4242|2025-02-01|2025-02-28|8|12|34|Ana", s_otherCard};
+                   "4242|2025-02-01|2025-02-28|8|12|34|Ana", "4242|2025-02-01|2025-02-28|8|12|34|Ana", OtherCard};
     }
 }
 
@@ -95,8 +94,8 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
     fixture.logOn(db);
     NcardRows::seed(db, stored);
 
-    fixture.window->SteviloZetonov = entered;
-    fixture.window->ShraniVTabelo(4242, count, s_from, s_to, s_vessel, s_customer, name);
+    fixture.window->state().SteviloZetonov = entered;
+    fixture.window->ShraniVTabelo(4242, count, From, To, Vessel, Customer, name);
 
     QVERIFY2(DM->GlavniSession->Connected(), "the session stays logged on");
     QCOMPARE(NcardRows::read(db), expected);
@@ -105,7 +104,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
 
 void TestCardRow::negativeCardNumberFindsItsRow_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 // The count and the select carry the number as a minus and digits: a count that missed the row would
@@ -115,34 +114,39 @@ void TestCardRow::negativeCardNumberFindsItsRow()
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
     fixture.logOn(db);
-    NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), s_otherCard});
+    NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), OtherCard});
 
-    fixture.window->SteviloZetonov = 5;
-    fixture.window->ShraniVTabelo(-5, 5, s_from, s_to, s_vessel, s_customer, QStringLiteral("Ana"));
-    QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", s_otherCard}));
+    fixture.window->state().SteviloZetonov = 5;
+    fixture.window->ShraniVTabelo(-5, 5, From, To, Vessel, Customer, QStringLiteral("Ana"));
+    QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", OtherCard}));
 
     if (db.backend() == QLatin1String("postgres")) {
-        // A write that fails before it reaches the server leaves the count as the session's last statement.
-        guarded([&] { fixture.window->ShraniVTabelo(-5, 5, QStringLiteral("x"), s_to, 0, 0, QString()); });
-        const auto last
-            = db.rows(QStringLiteral("SELECT query FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND pid <> pg_backend_pid()"));
-        QCOMPARE(last.size(), 1);
-        QCOMPARE(last.first().first().toString(), QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD  WHERE NCARD=-5"));
+        // A save whose date does not convert fails before it sends the server anything.
+        const auto lastStatement = [&] {
+            const auto last
+                = db.rows(QStringLiteral("SELECT query FROM pg_stat_activity WHERE datname = current_database() "
+                                         "AND pid <> pg_backend_pid()"));
+            return last.size() == 1 ? last.first().first().toString() : QString();
+        };
+        const QString before = lastStatement();
+        QVERIFY(!before.isEmpty());
+        guarded([&] { fixture.window->ShraniVTabelo(-5, 5, QStringLiteral("x"), To, 0, 0, QString()); });
+        QCOMPARE(lastStatement(), before);
+        QCOMPARE(fixture.dialogs.errors(), QStringList{"'x' is not a valid date."});
     }
 
     fixture.window->BeriPodatkeKartice(-5);
     QCOMPARE(DM->Ncard->SQL,
         QStringList{"SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-5"});
-    QCOMPARE(fixture.ui().eDatumod2->text(), QStringLiteral("01.02.2025"));
-    QCOMPARE(fixture.ui().eIme2->text(), QStringLiteral("Ana"));
+    QCOMPARE(namedChild<QLineEdit>(*fixture.window, "eDatumod2")->text(), QStringLiteral("01.02.2025"));
+    QCOMPARE(namedChild<QLineEdit>(*fixture.window, "eIme2")->text(), QStringLiteral("Ana"));
 }
 
 void TestCardRow::saveWithoutDatabaseShowsInsertThenFails()
 {
     IssuingFixture fixture;
 
-    guarded([&] { fixture.window->ShraniVTabelo(4242, 8, s_from, s_to, s_vessel, s_customer, QStringLiteral("Ana")); });
+    guarded([&] { fixture.window->ShraniVTabelo(4242, 8, From, To, Vessel, Customer, QStringLiteral("Ana")); });
 
     const QStringList messages = fixture.dialogs.messages();
     QCOMPARE(fixture.dialogs.boxes().size(), 2);
@@ -164,17 +168,17 @@ void TestCardRow::readShowsRowAndTokensOnCard_data()
 
     const QString row = QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak");
     const QStringList shown{"01.02.2025", "28.02.2025", "Ana Novak"};
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto newRow = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
-        newRow("row, raw tokens 105") << QStringList{row, s_otherCard} << 105 << false << shown << 5;
+        newRow("row, raw tokens 105") << QStringList{row, OtherCard} << 105 << false << shown << 5;
         newRow("row, raw tokens 0: none") << QStringList{row} << 0 << false << shown << 0;
         newRow("row, raw tokens 100: none") << QStringList{row} << 100 << false << shown << 0;
         newRow("row, raw tokens 40: never below 0") << QStringList{row} << 40 << false << shown << 0;
         newRow("row, token read fails: none") << QStringList{row} << 105 << true << shown << 0;
         newRow("no row: fields empty, tokens still read")
-            << QStringList{s_otherCard} << 130 << false << QStringList{"", "", ""} << 30;
+            << QStringList{OtherCard} << 130 << false << QStringList{"", "", ""} << 30;
         newRow("null first day and name show empty")
             << QStringList{"4242||2025-02-28|8|12|34|"} << 105 << false << QStringList{"", "28.02.2025", ""} << 5;
         newRow("two rows of one card: the first shows")
@@ -193,37 +197,42 @@ void TestCardRow::readShowsRowAndTokensOnCard()
     IssuingFixture fixture;
     fixture.logOn(db);
     NcardRows::seed(db, stored);
-    Ui::TForm_Main &ui = fixture.ui();
-    for (QLineEdit *field : {ui.eDatumod2, ui.eDatumDo2, ui.eIme2, ui.eDuvodi2})
+    TForm_Main &form = *fixture.window;
+    for (QLineEdit *field : {namedChild<QLineEdit>(form, "eDatumod2"), namedChild<QLineEdit>(form, "eDatumDo2"),
+             namedChild<QLineEdit>(form, "eIme2"), namedChild<QLineEdit>(form, "eDuvodi2")})
         field->setText(QStringLiteral("stale"));
-    fixture.window->ZetonovNaKartici = 99;
+    fixture.window->state().ZetonovNaKartici = 99;
     fixture.encoder->card().CardTokens = cardTokens;
     if (tokenReadFails)
         fixture.encoder->failNext(QStringLiteral("CardTokens"), QStringLiteral("Encoder gone"));
 
     fixture.window->BeriPodatkeKartice(4242);
 
-    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text()}), fields);
-    QCOMPARE(fixture.window->ZetonovNaKartici, onCard);
-    QVERIFY2(ui.eDuvodi2->text() == QString::number(onCard), "the token field shows the tokens on the card");
+    QCOMPARE(QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(),
+                 namedChild<QLineEdit>(form, "eDatumDo2")->text(), namedChild<QLineEdit>(form, "eIme2")->text()}),
+        fields);
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, onCard);
+    QVERIFY2(namedChild<QLineEdit>(form, "eDuvodi2")->text() == QString::number(onCard),
+        "the token field shows the tokens on the card");
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
 void TestCardRow::readWithoutDatabaseKeepsRowFieldsAndTakesTokens()
 {
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.eDatumod2->setText(QStringLiteral("01.01.2025"));
-    ui.eDatumDo2->setText(QStringLiteral("31.01.2025"));
-    ui.eIme2->setText(QStringLiteral("Earlier Card"));
+    TForm_Main &form = *fixture.window;
+    namedChild<QLineEdit>(form, "eDatumod2")->setText(QStringLiteral("01.01.2025"));
+    namedChild<QLineEdit>(form, "eDatumDo2")->setText(QStringLiteral("31.01.2025"));
+    namedChild<QLineEdit>(form, "eIme2")->setText(QStringLiteral("Earlier Card"));
     fixture.encoder->card().CardTokens = 107;
 
     fixture.window->BeriPodatkeKartice(4242);
 
-    QCOMPARE(QStringList({ui.eDatumod2->text(), ui.eDatumDo2->text(), ui.eIme2->text()}),
+    QCOMPARE(QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(),
+                 namedChild<QLineEdit>(form, "eDatumDo2")->text(), namedChild<QLineEdit>(form, "eIme2")->text()}),
         QStringList({"01.01.2025", "31.01.2025", "Earlier Card"}));
-    QCOMPARE(fixture.window->ZetonovNaKartici, 7);
-    QCOMPARE(ui.eDuvodi2->text(), QStringLiteral("7"));
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, 7);
+    QCOMPARE(namedChild<QLineEdit>(form, "eDuvodi2")->text(), QStringLiteral("7"));
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), "a failed row read is silent");
 }
 

@@ -1,8 +1,8 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
-#include "ui_TForm_Main.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList s_boundFields = {QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"),
-    QStringLiteral("eSteviloDni"), QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2")};
+const QStringList BoundFields = {QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"), QStringLiteral("eSteviloDni"),
+    QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2")};
 
 // One operator's or program's action on a bound field, written "set FIELD TEXT", "type FIELD TEXT"
 // (keys typed at the end of the text) or "paste FIELD TEXT" (inserted at the end without typing).
@@ -146,21 +146,22 @@ void TestDateFields::fieldsAfterAction()
     QFETCH(int, handlerRuns);
 
     TForm_Main window(std::make_unique<FakeEncoder>());
-    Ui::TForm_Main &ui = *window.ui;
-    const QList<QLineEdit *> issueFields = {ui.eDatumOd, ui.eDatumDo, ui.eSteviloDni};
+    TForm_Main &form = window;
+    const QList<QLineEdit *> issueFields = {namedChild<QLineEdit>(form, "eDatumOd"),
+        namedChild<QLineEdit>(form, "eDatumDo"), namedChild<QLineEdit>(form, "eSteviloDni")};
     {
-        const QSignalBlocker blockFrom(ui.eDatumOd);
-        const QSignalBlocker blockTo(ui.eDatumDo);
-        const QSignalBlocker blockCount(ui.eSteviloDni);
-        const QSignalBlocker blockReviewFrom(ui.eDatumod2);
-        const QSignalBlocker blockReviewTo(ui.eDatumDo2);
+        const QSignalBlocker blockFrom(namedChild<QLineEdit>(form, "eDatumOd"));
+        const QSignalBlocker blockTo(namedChild<QLineEdit>(form, "eDatumDo"));
+        const QSignalBlocker blockCount(namedChild<QLineEdit>(form, "eSteviloDni"));
+        const QSignalBlocker blockReviewFrom(namedChild<QLineEdit>(form, "eDatumod2"));
+        const QSignalBlocker blockReviewTo(namedChild<QLineEdit>(form, "eDatumDo2"));
         for (int i = 0; i < issueFields.size(); ++i)
             issueFields[i]->setText(start.value(i));
-        ui.eDatumod2->setText(review.value(0));
-        ui.eDatumDo2->setText(review.value(1));
+        namedChild<QLineEdit>(form, "eDatumod2")->setText(review.value(0));
+        namedChild<QLineEdit>(form, "eDatumDo2")->setText(review.value(1));
     }
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (const QString &name : s_boundFields)
+    for (const QString &name : BoundFields)
         spies.push_back(std::make_unique<QSignalSpy>(window.findChild<QLineEdit *>(name), &QLineEdit::textChanged));
 
     QStringList reviewAfter = {review.value(0), review.value(1)};
@@ -172,8 +173,11 @@ void TestDateFields::fieldsAfterAction()
             reviewAfter[1] = action.section(QLatin1Char(' '), 2);
     }
 
-    QCOMPARE(QStringList({ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), expected);
-    QVERIFY2(ui.eDatumod2->text() == reviewAfter[0] && ui.eDatumDo2->text() == reviewAfter[1],
+    QCOMPARE(QStringList({namedChild<QLineEdit>(form, "eDatumOd")->text(),
+                 namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()}),
+        expected);
+    QVERIFY2(namedChild<QLineEdit>(form, "eDatumod2")->text() == reviewAfter[0]
+            && namedChild<QLineEdit>(form, "eDatumDo2")->text() == reviewAfter[1],
         "the date handlers never write the review tab's fields, and keys never reach them");
     if (handlerRuns >= 0) {
         int runs = 0;

@@ -1,22 +1,23 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
-#include "ui_TForm_Main.h"
+#include "NamedChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 #include <functional>
 
 namespace {
 
 // The enabled states of "Login", the issue button and "Izprazni", as "111".
-QString loginButtonStates(Ui::TForm_Main &ui)
+QString loginButtonStates(const TForm_Main &form)
 {
     QString states;
-    for (QPushButton *button : {ui.btnLogin, ui.btnIzdaja, ui.btnPrazni})
-        states += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    for (const char *name : {"btnLogin", "btnIzdaja", "btnPrazni"})
+        states += namedChild<QPushButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return states;
 }
 
@@ -49,16 +50,17 @@ public:
 };
 
 // Everything the review tab shows: texts, check and enabled states.
-QStringList reviewTab(Ui::TForm_Main &ui)
+QStringList reviewTab(const TForm_Main &form)
 {
+    const QWidget *tab = namedChild<QWidget>(form, "TabSheet2");
     QStringList state;
-    for (const QLabel *label : ui.TabSheet2->findChildren<QLabel *>())
+    for (const QLabel *label : tab->findChildren<QLabel *>())
         state << label->objectName() + '=' + label->text();
-    for (const QLineEdit *edit : ui.TabSheet2->findChildren<QLineEdit *>())
+    for (const QLineEdit *edit : tab->findChildren<QLineEdit *>())
         state << edit->objectName() + '=' + edit->text();
-    for (const QWidget *control : ui.TabSheet2->findChildren<QWidget *>())
+    for (const QWidget *control : tab->findChildren<QWidget *>())
         state << control->objectName() + (control->isEnabled() ? "+" : "-");
-    for (const QCheckBox *box : ui.TabSheet2->findChildren<QCheckBox *>())
+    for (const QCheckBox *box : tab->findChildren<QCheckBox *>())
         state << box->objectName() + (box->isChecked() ? "[x]" : "[ ]");
     return state;
 }
@@ -96,20 +98,20 @@ void TestEncoderButtons::loginEnablesButtonsBeforeAnyErrorShows()
     LoginProbeEncoder *encoder = probe.get();
     IssuingFixture fixture(std::move(probe));
     ErrorProbeDialogs dialogs;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     QString duringLogin;
     QString whileErrorShows;
-    encoder->onLogin = [&] { duringLogin = loginButtonStates(ui); };
-    dialogs.onError = [&] { whileErrorShows = loginButtonStates(ui); };
+    encoder->onLogin = [&] { duringLogin = loginButtonStates(form); };
+    dialogs.onError = [&] { whileErrorShows = loginButtonStates(form); };
     if (!failure.isEmpty())
         encoder->failNext(QStringLiteral("Login"), failure);
-    QCOMPARE(loginButtonStates(ui), QStringLiteral("110"));
+    QCOMPARE(loginButtonStates(form), QStringLiteral("110"));
 
-    ui.btnLogin->click();
+    namedChild<QPushButton>(form, "btnLogin")->click();
 
     QVERIFY2(duringLogin == QLatin1String("010"), "only \"Login\" is disabled while its call runs");
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle({"Login(H)"}));
-    QCOMPARE(loginButtonStates(ui), QStringLiteral("111"));
+    QCOMPARE(loginButtonStates(form), QStringLiteral("111"));
     QCOMPARE(dialogs.errors(), errors);
     if (!failure.isEmpty())
         QVERIFY2(whileErrorShows == QLatin1String("111"), "the three buttons are enabled before the error box shows");
@@ -145,26 +147,26 @@ void TestEncoderButtons::buttonsPassHandleLevelAndOptionsAtEachClick()
     QFETCH(bool, tickTokenCharge);
     QFETCH(QStringList, calls);
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
+    TForm_Main &form = *fixture.window;
     FakeCardState &card = fixture.encoder->card();
     card.CardId = 4242;
     card.CardTokens = 105;
     card.CanEmpty = card.CanReverse = card.CanExit = WordTrue;
-    ui.btnBeri->click();
+    namedChild<QPushButton>(form, "btnBeri")->click();
     for (const char *method : {"SystemSetup", "EmptyCard", "ReverseCard", "ExitCard"})
         fixture.encoder->setResult(QLatin1String(method), 7);
-    ui.CheckBox2->setChecked(tickTokenCharge);
+    namedChild<QCheckBox>(form, "CheckBox2")->setChecked(tickTokenCharge);
     fixture.encoder->clearCalls();
-    const QStringList review = reviewTab(ui);
+    const QStringList review = reviewTab(form);
     QPushButton *clicked = fixture.window->findChild<QPushButton *>(button);
 
     clicked->click();
-    ui.ComboBox1->setCurrentIndex(0);
+    namedChild<QComboBox>(form, "ComboBox1")->setCurrentIndex(0);
     clicked->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle(calls));
     QVERIFY2(fixture.dialogs.boxes().isEmpty(), qPrintable(fixture.dialogs.transcript()));
-    QCOMPARE(reviewTab(ui), review);
+    QCOMPARE(reviewTab(form), review);
 }
 
 void TestEncoderButtons::exitFailureSkipsTheRest_data()
@@ -183,15 +185,15 @@ void TestEncoderButtons::exitFailureSkipsTheRest()
     QFETCH(QString, member);
     QFETCH(QStringList, calls);
     IssuingFixture fixture;
-    Ui::TForm_Main &ui = fixture.ui();
-    ui.Button8->setEnabled(true);
+    TForm_Main &form = *fixture.window;
+    namedChild<QPushButton>(form, "Button8")->setEnabled(true);
     fixture.encoder->failNext(member, QStringLiteral("No card"));
 
-    ui.Button8->click();
+    namedChild<QPushButton>(form, "Button8")->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle(calls));
     QCOMPARE(fixture.dialogs.errors(), QStringList{"No card."});
-    QVERIFY2(ui.Button8->isEnabled(), "a failed exit leaves \"Exit\" enabled");
+    QVERIFY2(namedChild<QPushButton>(form, "Button8")->isEnabled(), "a failed exit leaves \"Exit\" enabled");
 }
 
 KIV_APPLICATION_TEST_MAIN(TestEncoderButtons)

@@ -1,8 +1,8 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
-#include "ui_TForm_Main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,18 +25,19 @@ QVariant aspectOf(TForm_Main &window, const QString &objectName, const QString &
     QObject *object = objectName == QLatin1String("TForm_Main") ? &window : window.findChild<QObject *>(objectName);
     if (!object)
         return QStringLiteral("<no control named %1>").arg(objectName);
+    const QTabWidget *tabs = namedChild<QTabWidget>(window, "PageControl1");
     if (aspect == QLatin1String("visibleOnTab")) {
         // Only the selected tab's page is shown, so visibility counts up to the control's own page.
         auto *widget = qobject_cast<QWidget *>(object);
         QWidget *page = widget;
-        while (page && window.ui->PageControl1->indexOf(page) < 0)
+        while (page && tabs->indexOf(page) < 0)
             page = page->parentWidget();
         return page && widget->isVisibleTo(page);
     }
     if (aspect == QLatin1String("tabText"))
-        return window.ui->PageControl1->tabText(window.ui->PageControl1->indexOf(qobject_cast<QWidget *>(object)));
+        return tabs->tabText(tabs->indexOf(qobject_cast<QWidget *>(object)));
     if (aspect == QLatin1String("currentTab"))
-        return window.ui->PageControl1->currentWidget()->objectName();
+        return tabs->currentWidget()->objectName();
     if (aspect == QLatin1String("marginColour"))
         return window.grab().toImage().pixelColor(2, 2).name();
     if (aspect == QLatin1String("textColour")) {
@@ -217,7 +218,7 @@ void TestMainWindow::windowIsCentredWhenFirstShown()
 {
     const std::unique_ptr<TForm_Main> window = newWindow();
     // The first showing activates the application; the start-up is not what this test looks at.
-    window->PrviZagon = false;
+    window->state().PrviZagon = false;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // The window's frame may shift it by no more than the frame's own size.
@@ -255,16 +256,17 @@ void TestMainWindow::tabOrderFollowsEachTabsTable()
 void TestMainWindow::plusInReadOnlyReviewFirstDayMovesIssueTabDays()
 {
     const std::unique_ptr<TForm_Main> window = newWindow();
-    window->ui->eSteviloDni->setText(QStringLiteral("2"));
-    window->ui->eDatumOd->setText(QStringLiteral("10.03.2025"));
-    QCOMPARE(window->ui->eDatumDo->text(), QStringLiteral("12.03.2025"));
+    namedChild<QLineEdit>(*window, "eSteviloDni")->setText(QStringLiteral("2"));
+    namedChild<QLineEdit>(*window, "eDatumOd")->setText(QStringLiteral("10.03.2025"));
+    QCOMPARE(namedChild<QLineEdit>(*window, "eDatumDo")->text(), QStringLiteral("12.03.2025"));
 
-    QTest::keyClick(window->ui->eDatumod2, '+');
+    QTest::keyClick(namedChild<QLineEdit>(*window, "eDatumod2"), '+');
 
-    QCOMPARE(window->ui->eDatumOd->text(), QStringLiteral("11.03.2025"));
-    QCOMPARE(window->ui->eDatumDo->text(), QStringLiteral("13.03.2025"));
-    QCOMPARE(window->ui->eSteviloDni->text(), QStringLiteral("2"));
-    QVERIFY2(window->ui->eDatumod2->text().isEmpty(), "the review tab's field itself does not change");
+    QCOMPARE(namedChild<QLineEdit>(*window, "eDatumOd")->text(), QStringLiteral("11.03.2025"));
+    QCOMPARE(namedChild<QLineEdit>(*window, "eDatumDo")->text(), QStringLiteral("13.03.2025"));
+    QCOMPARE(namedChild<QLineEdit>(*window, "eSteviloDni")->text(), QStringLiteral("2"));
+    QVERIFY2(
+        namedChild<QLineEdit>(*window, "eDatumod2")->text().isEmpty(), "the review tab's field itself does not change");
 }
 
 KIV_APPLICATION_TEST_MAIN(TestMainWindow)

@@ -1,66 +1,62 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
+#include "VelorkFile.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleDataSet.h"
 #include "platform/oracle/TOracleSession.h"
-#include "ui_TForm_Main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 namespace {
 
-const QByteArray s_key = "qwer";
-const QString s_usage = QStringLiteral("KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User");
+const QByteArray Key = "qwer";
+const QString Usage = QStringLiteral("KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User");
 // The SQLite database as VELORK.INI names it: a link beside the executable, since a value holds at most
 // 30 characters.
-const QString s_sqliteLink = QStringLiteral("startup.db");
+const QString SqliteLink = QStringLiteral("startup.db");
 
 QString besideExecutable(const QString &name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-// A value as VELORK.INI stores it: 20 filler characters and the text, combined with the key, in hex pairs.
-QByteArray scrambled(const QString &plain)
-{
-    QByteArray text = QByteArray(20, '#') + plain.toLatin1();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(text[i] ^ s_key[i % s_key.size()]);
-    return text.toHex().toUpper();
-}
-
 void writeSettings(const LogonFields &logon)
 {
-    QFile file(besideExecutable(QStringLiteral("VELORK.INI")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("DATABASENAME=" + scrambled(logon.database) + "\r\nUSERNAME=" + scrambled(logon.username)
-        + "\r\nPASSWORD=" + scrambled(logon.password) + "\r\n");
+    QVERIFY(VelorkFile::write(
+        besideExecutable(QStringLiteral("VELORK.INI")), Key, logon.database, logon.username, logon.password));
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
-// is longer than a value may be, so its server comes from libpq's own settings and the file names the database.
+// is longer than a value may be, so its server comes from libpq's own settings and the file names the database;
+// over ODBC the file names the data source.
 struct SettingsFile
 {
     explicit SettingsFile(TestDatabase &db, const QString &password = {})
     {
         if (db.backend() == QLatin1String("sqlite")) {
-            QFile::remove(besideExecutable(s_sqliteLink));
-            QFile::link(db.logonDatabase(), besideExecutable(s_sqliteLink));
-            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, s_sqliteLink};
+            QFile::remove(besideExecutable(SqliteLink));
+            QFile::link(db.logonDatabase(), besideExecutable(SqliteLink));
+            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, SqliteLink};
         } else {
             db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON NCARD TO %1").arg(TestDatabase::passwordUser()));
-            host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
-            port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            if (db.backend() == QLatin1String("postgres")) {
+                host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
+                port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            }
             fields = {TestDatabase::passwordUser(), password.isEmpty() ? TestDatabase::password() : password,
                 db.logonDatabase().section(QLatin1Char('/'), -1)};
         }
@@ -75,11 +71,7 @@ struct SettingsFile
 // The program's two long-lived objects, created in the program's order, and the boxes they show.
 struct Program
 {
-    Program()
-    {
-        DM = new TDM;
-        encoder = static_cast<FakeEncoder *>(window.KIVEncoder1);
-    }
+    Program() { DM = new TDM; }
     ~Program()
     {
         delete DM;
@@ -89,8 +81,9 @@ struct Program
     Program &operator=(const Program &) = delete;
 
     RecordingDialogs dialogs;
-    TForm_Main window{std::make_unique<FakeEncoder>()};
-    FakeEncoder *encoder;
+    // The window owns the encoder; the test keeps a look at it.
+    FakeEncoder *encoder = new FakeEncoder;
+    TForm_Main window{std::unique_ptr<FakeEncoder>(encoder)};
 };
 
 void activate()
@@ -138,6 +131,7 @@ private slots:
     void goodSettingsLogOnWithoutDialog();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection_data();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection();
+    void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data();
     void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts();
     void unloadableDriverIsReportedAndProgramRunsOn();
 
@@ -152,13 +146,13 @@ void TestStartUp::init()
     Clock::setToday(QDate(2025, 3, 10));
     Application::setParameters(
         QStringList{"5", "12", "34", QStringLiteral("10.03.2025"), QStringLiteral("13.03.2025"), "user"});
-    m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", s_key);
+    m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", Key);
 }
 
 void TestStartUp::cleanup()
 {
     QFile::remove(besideExecutable(QStringLiteral("VELORK.INI")));
-    QFile::remove(besideExecutable(s_sqliteLink));
+    QFile::remove(besideExecutable(SqliteLink));
     Application::setParameters(std::nullopt);
     Clock::setToday(std::nullopt);
     m_key.reset();
@@ -190,7 +184,7 @@ void TestStartUp::commandLineFillsWindowAndLogsOn_data()
     row("seven parameters behave like six", {"5", "12", "34", d10, d13, "user", "extra"}, {"5", d10, d13, "3"},
         {5, 12, 34}, {}, true, false);
     row("five parameters show the usage and end the program", {"5", "12", "34", d10, d13},
-        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + s_usage}, false, true);
+        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + Usage}, false, true);
     row("letters in parameter 2 stop the start-up", {"5", "abc", "34", d10, d13, "user"},
         QStringList{"5"} + afterDefaults, {5, 0, 0}, {"error: 'abc' is not a valid integer value."}, false, false);
     row("letters in parameter 1 stop the start-up", {"x5", "12", "34", d10, d13, "user"},
@@ -221,23 +215,27 @@ void TestStartUp::commandLineFillsWindowAndLogsOn()
     const SettingsFile settings(db);
     Application::setParameters(parameters);
     Program program;
-    program.window.ui->PageControl1->setCurrentWidget(program.window.ui->TabSheet3);
+    namedChild<QTabWidget>(program.window, "PageControl1")
+        ->setCurrentWidget(namedChild<QWidget>(program.window, "TabSheet3"));
 
     activate();
 
-    const Ui::TForm_Main &ui = *program.window.ui;
-    QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet1);
+    const TForm_Main &form = program.window;
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentWidget(), namedChild<QWidget>(form, "TabSheet1"));
     QCOMPARE(
-        QStringList({ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), fields);
-    QCOMPARE(QList<int>({program.window.SteviloZetonov, program.window.IdPlovila, program.window.IdKupca}), variables);
+        QStringList({namedChild<QLineEdit>(form, "eDuvodi")->text(), namedChild<QLineEdit>(form, "eDatumOd")->text(),
+            namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()}),
+        fields);
+    QCOMPARE(QList<int>({program.window.state().SteviloZetonov, program.window.state().IdPlovila,
+                 program.window.state().IdKupca}),
+        variables);
     QCOMPARE(boxLines(program.dialogs), boxes);
-    QVERIFY2(program.window.BazaUporabnik.isEmpty() != loggedOn, "the settings file is read only by a full start-up");
+    QVERIFY2(program.window.state().BazaUporabnik.isEmpty() != loggedOn,
+        "the settings file is read only by a full start-up");
     QCOMPARE(DM->GlavniSession->Connected(), loggedOn);
     QCOMPARE(DM->GlavniSession->LogonUsername, loggedOn ? settings.fields.username : QString());
-    QVERIFY2(!program.window.PrviZagon, "the start-up runs once");
+    QVERIFY2(!program.window.state().PrviZagon, "the start-up runs once");
     QCOMPARE(loopEnds(), programEnds);
-    if (programEnds)
-        QVERIFY(Application::terminated());
 }
 
 void TestStartUp::laterActivationDoesNothing_data()
@@ -259,22 +257,26 @@ void TestStartUp::laterActivationDoesNothing()
     const SettingsFile settings(db);
     Application::setParameters(parameters);
     Program program;
-    const Ui::TForm_Main &ui = *program.window.ui;
+    const TForm_Main &form = program.window;
     activate();
     loopEnds();
 
-    const QStringList fields = {ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()};
+    const QStringList fields
+        = {namedChild<QLineEdit>(form, "eDuvodi")->text(), namedChild<QLineEdit>(form, "eDatumOd")->text(),
+            namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()};
     const bool connected = DM->GlavniSession->Connected();
     program.dialogs.clear();
     Application::setParameters(QStringList{"9", "99", "999", "01.01.2026", "02.01.2026", "other"});
     Clock::setToday(QDate(2026, 1, 1));
-    ui.PageControl1->setCurrentWidget(ui.TabSheet2);
+    namedChild<QTabWidget>(form, "PageControl1")->setCurrentWidget(namedChild<QWidget>(form, "TabSheet2"));
 
     activate();
 
-    QCOMPARE(ui.PageControl1->currentWidget(), ui.TabSheet2);
+    QCOMPARE(namedChild<QTabWidget>(form, "PageControl1")->currentWidget(), namedChild<QWidget>(form, "TabSheet2"));
     QCOMPARE(
-        QStringList({ui.eDuvodi->text(), ui.eDatumOd->text(), ui.eDatumDo->text(), ui.eSteviloDni->text()}), fields);
+        QStringList({namedChild<QLineEdit>(form, "eDuvodi")->text(), namedChild<QLineEdit>(form, "eDatumOd")->text(),
+            namedChild<QLineEdit>(form, "eDatumDo")->text(), namedChild<QLineEdit>(form, "eSteviloDni")->text()}),
+        fields);
     QVERIFY2(program.dialogs.boxes().isEmpty(), qPrintable(program.dialogs.transcript()));
     QCOMPARE(DM->GlavniSession->Connected(), connected);
     QVERIFY2(!loopEnds(), "a later activation does not end the program");
@@ -283,12 +285,13 @@ void TestStartUp::laterActivationDoesNothing()
 void TestStartUp::messagesPendingAtStartUpRunNested()
 {
     Program program;
-    Ui::TForm_Main &ui = *program.window.ui;
+    TForm_Main &form = program.window;
     QStringList seenAtClick;
-    connect(ui.btnBeri, &QPushButton::clicked, this, [&] {
-        seenAtClick << ui.eDatumOd->text() << (DM->GlavniSession->Connected() ? "connected" : "not connected");
+    connect(namedChild<QPushButton>(form, "btnBeri"), &QPushButton::clicked, this, [&] {
+        seenAtClick << namedChild<QLineEdit>(form, "eDatumOd")->text()
+                    << (DM->GlavniSession->Connected() ? "connected" : "not connected");
     });
-    QMetaObject::invokeMethod(ui.btnBeri, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(namedChild<QPushButton>(form, "btnBeri"), &QPushButton::click, Qt::QueuedConnection);
     QMetaObject::invokeMethod(Application::instance(), &Application::activated, Qt::QueuedConnection);
 
     activate();
@@ -296,12 +299,12 @@ void TestStartUp::messagesPendingAtStartUpRunNested()
     QCOMPARE(seenAtClick, QStringList({QString(), QStringLiteral("not connected")}));
     QVERIFY2(program.encoder->calls(QStringList{"ReadCard"}).size() == 1, "the pending click read the card");
     QVERIFY2(program.dialogs.logonsShown().size() == 1, "an activation nested in the start-up does nothing");
-    QCOMPARE(ui.eDuvodi->text(), QStringLiteral("5"));
+    QCOMPARE(namedChild<QLineEdit>(form, "eDuvodi")->text(), QStringLiteral("5"));
 }
 
 void TestStartUp::goodSettingsLogOnWithoutDialog_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestStartUp::goodSettingsLogOnWithoutDialog()
@@ -340,15 +343,17 @@ void TestStartUp::noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection()
     QVERIFY(!DM->GlavniSession->Connected());
     DM->Ncard->SQL = QStringList{QStringLiteral("SELECT COUNT(*) AS N FROM NCARD")};
     QCOMPARE(TestDatabase::errorOf([] { DM->Ncard->Open(); }), QStringLiteral("Not logged on"));
-    QCOMPARE(program.window.ui->eDuvodi->text(), QStringLiteral("5"));
+    QCOMPARE(namedChild<QLineEdit>(program.window, "eDuvodi")->text(), QStringLiteral("5"));
+}
+
+void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data()
+{
+    TestDatabase::addBackendRows({QStringLiteral("postgres"), QStringLiteral("odbc")});
 }
 
 void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts()
 {
-    const QString backend = QStringLiteral("postgres");
-    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    TestDatabase db(backend);
+    KIV_TEST_DATABASE(db);
     const SettingsFile settings(db, QStringLiteral("wrong-Pa55"));
     Program program;
     LogonFields retry = settings.fields;
@@ -387,7 +392,7 @@ void TestStartUp::unloadableDriverIsReportedAndProgramRunsOn()
     QCOMPARE(program.dialogs.errors(), QStringList{"The database driver QNOSUCHDRIVER could not be loaded."});
     QVERIFY(program.dialogs.logonsShown().isEmpty());
     QVERIFY(!DM->GlavniSession->Connected());
-    QCOMPARE(program.window.ui->eSteviloDni->text(), QStringLiteral("3"));
+    QCOMPARE(namedChild<QLineEdit>(program.window, "eSteviloDni")->text(), QStringLiteral("3"));
     QVERIFY2(!loopEnds(), "the program runs on without a connection");
 }
 

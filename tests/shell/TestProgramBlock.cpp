@@ -92,7 +92,7 @@ void TestProgramBlock::windowIsCreatedWithoutDataModule()
     QVERIFY(!DM);
     TForm_Main window(std::make_unique<FakeEncoder>());
     QVERIFY2(!DM, "creating the main window leaves the data module alone");
-    QVERIFY2(window.PrviZagon, "the start-up waits for the first activation");
+    QVERIFY2(window.state().PrviZagon, "the start-up waits for the first activation");
 }
 
 void TestProgramBlock::programCreatesWindowFirstAndFreesDataModuleFirst()
