@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFile>
+#include <QIcon>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -38,7 +38,7 @@ private slots:
     void titleForKeepsNameUpToFirstFullStop();
     void titleIsTheRunningExecutables();
     void parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem();
-    void iconResourceIsLinkedIn();
+    void windowIconIsSet();
     void standardButtonsSpeakTheLocalesLanguage_data();
     void standardButtonsSpeakTheLocalesLanguage();
 
@@ -95,10 +95,11 @@ void TestApplication::parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
 }
 
-void TestApplication::iconResourceIsLinkedIn()
+void TestApplication::windowIconIsSet()
 {
-    QVERIFY2(QFile::exists(QStringLiteral(":/kiv/kiv_duvodi.svg")),
-        "the window icon's resource must be linked in from the static library");
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32)}));
 }
 
 void TestApplication::standardButtonsSpeakTheLocalesLanguage_data()
