@@ -44,7 +44,7 @@ void TestDateFormat::posixFormsWriteAndReadBack_data()
     row("blank-padded day", "%e.%m.%Y", feb1, " 1.02.2025");
     row("blank flag", "%_d/%_m/%Y", feb1, " 1/ 2/2025");
     row("zero flag", "%0e.%m.%Y", feb1, "01.02.2025");
-    row("width", "%d.%m.%10Y", feb1, "01.02.2025");
+    row("a width is not used (no locale gives one)", "%d.%m.%10Y", feb1, "01.02.2025");
     row("upper-case month", "%^b %d %Y", feb1, "FEB 01 2025");
     row("swapped-case month", "%#B %d %Y", feb1, "FEBRUARY 01 2025");
     row("weekday and month names", "%A, %B %d, %Y", feb1, "Saturday, February 01, 2025");
