@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QByteArray>
+#include "ScopedEnvironment.h"
+
 #include <QString>
+#include <optional>
 
 // Runs the process under a locale of the table (LOCPATH and LC_ALL set, the C library's locale and the
 // program's formats loaded from it) while it lives, then loads the locale and formats of the environment
@@ -19,9 +21,7 @@ public:
     QString notice() const { return m_notice; }
 
 private:
-    QByteArray m_locPath;
-    QByteArray m_lcAll;
-    bool m_locPathSet;
-    bool m_lcAllSet;
+    std::optional<ScopedEnvironment> m_locPath;
+    std::optional<ScopedEnvironment> m_lcAll;
     QString m_notice;
 };
