@@ -4,14 +4,20 @@
 #include "TestDatabase.h"
 #include "VelorkFile.h"
 #include "XvfbDisplay.h"
+#include "encoder/EncoderBus.h"
 #include "platform/LocaleFormat.h"
 
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -23,6 +29,8 @@ const QByteArray Key = "Kv7q";
 // The middle of the button "Izdaja žetonov/veljavnost": its place on the tab page in the form (280, 140;
 // 190 x 30), plus the page's place in the window, below the tab bar.
 const QPoint IssueButton(6 + 280 + 95, 6 + 25 + 140 + 15);
+// The middle of the button "Login" on the same page (8, 140; 120 x 30).
+const QPoint LoginButton(6 + 8 + 60, 6 + 25 + 140 + 15);
 // A demo card of the stand-in service, with 12 tokens on it.
 constexpr int HotelGuestCard = 1002;
 
@@ -152,8 +160,12 @@ private slots:
     void confirmedIssueOutlivesTheKilledProgram_data();
     void confirmedIssueOutlivesTheKilledProgram();
     void fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase();
+    void windowWaitingOnAHungEncoderRepaintsAndTakesNoClick();
 
 private:
+    // Starts the program with six parameters, the hotel guest's card in the encoder, and waits until its
+    // window is shown and it has logged on.
+    bool startLoggedOn(InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow);
     // Starts the program with six parameters and issues to the hotel guest's card with a click on the issue
     // button; returns the confirmation box, 0 when none came.
     XvfbDisplay::Window issueThroughTheWindow(
@@ -165,25 +177,30 @@ void TestProgram::initTestCase()
     LocaleFormat::loadFromEnvironment();
 }
 
-XvfbDisplay::Window TestProgram::issueThroughTheWindow(
-    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
+bool TestProgram::startLoggedOn(InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
 {
     if (!installed.install(db))
-        return 0;
+        return false;
     installed.bus.control().insertCard(HotelGuestCard);
     installed.start(commandLine(6));
 
     mainWindow = installed.display.waitForWindow(MainWindowTitle);
     if (!mainWindow) {
         qWarning("no main window; on the screen: %s", qPrintable(installed.display.titles().join(' ')));
-        return 0;
+        return false;
     }
     // The start-up lets window messages through before its logon; a click then would find no connection.
     if (!QTest::qWaitFor([&] { return holdsConnection(db, installed.program.processId()); }, ProgramTimeout)) {
         qWarning("the program did not log on; on the screen: %s", qPrintable(installed.display.titles().join(' ')));
-        return 0;
+        return false;
     }
-    if (!installed.display.click(mainWindow, IssueButton))
+    return true;
+}
+
+XvfbDisplay::Window TestProgram::issueThroughTheWindow(
+    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
+{
+    if (!startLoggedOn(installed, db, mainWindow) || !installed.display.click(mainWindow, IssueButton))
         return 0;
     return installed.display.waitForWindow(BoxTitle);
 }
@@ -255,6 +272,73 @@ void TestProgram::fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase()
     QVERIFY(installed.display.pressKeys(usage, QStringLiteral("Return")));
     QVERIFY2(installed.endedWithZero(), "OK on the usage box ends the program with exit code 0");
     QVERIFY2(!openings.waitForOpen(0), "a start-up that ends at the usage opens neither VELORK.INI nor the database");
+}
+
+void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    XvfbDisplay::Window mainWindow = 0;
+    QVERIFY(startLoggedOn(installed, db, mainWindow));
+    const uint service = installed.bus.connection().interface()->servicePid(EncoderBus::ServiceName).value();
+    QVERIFY2(service > 0, "the bus knows the service's process");
+
+    // The bus's monitor shows when the program has sent its reading to the encoder.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+        {QStringLiteral("--address"), installed.bus.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+            QStringLiteral("type='method_call',member='ReadCard'")});
+    const auto monitorShows = [&monitor](const QByteArray &text) {
+        QByteArray seen;
+        return QTest::qWaitFor(
+            [&] {
+                seen += monitor.readAllStandardOutput();
+                return seen.contains(text);
+            },
+            ProgramTimeout);
+    };
+    QVERIFY2(monitorShows("member=NameLost"), "dbus-monitor watches the bus");
+
+    QCOMPARE(::kill(static_cast<pid_t>(service), SIGSTOP), 0);
+    const auto resume = qScopeGuard([service] { ::kill(static_cast<pid_t>(service), SIGCONT); });
+    QVERIFY(installed.display.click(mainWindow, IssueButton));
+    QVERIFY2(monitorShows("member=ReadCard"), "the issue begins with the reading of the card");
+
+    // What the window shows once it has painted what the click changed.
+    const QRect area = installed.display.area(mainWindow);
+    QDeadlineTimer deadline(ProgramTimeout);
+    QList<quint32> shown = installed.display.pixels(mainWindow, area);
+    for (QList<quint32> before; shown != before && !deadline.hasExpired();) {
+        before = shown;
+        QTest::qWait(200);
+        shown = installed.display.pixels(mainWindow, area);
+    }
+    installed.display.coverBriefly(mainWindow, area);
+    deadline.setRemainingTime(ProgramTimeout);
+    while (installed.display.pixels(mainWindow, area) != shown && !deadline.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(installed.display.pixels(mainWindow, area) == shown,
+        "while the encoder does not answer, the window paints again what another window covered");
+
+    // A click on a button that has its own encoder call.
+    QVERIFY(installed.display.click(mainWindow, LoginButton));
+    QTest::qWait(500);
+    QCOMPARE(::kill(static_cast<pid_t>(service), SIGCONT), 0);
+    const XvfbDisplay::Window confirmation = installed.display.waitForWindow(BoxTitle);
+    QVERIFY2(confirmation, "once the encoder answers, the issue goes on to its confirmation");
+
+    // The reading goes on with its own calls; the click's handler ran no sooner than the reading's first pause.
+    const QStringList calls = installed.bus.control().calls();
+    QVERIFY2(calls.size() > 2 && calls.at(0).startsWith("ReadCard(") && calls.at(1) == "CardId",
+        qPrintable("no handler ran while the encoder did not answer: " + calls.join(' ')));
+
+    QVERIFY(installed.display.pressKeys(confirmation, QStringLiteral("Return")));
+    QVERIFY(installed.display.waitUntilGone(confirmation));
+    installed.display.requestClose(mainWindow);
+    QVERIFY2(installed.endedWithZero(), "a close request ends the program with exit code 0");
+    monitor.kill();
+    monitor.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
