@@ -1,6 +1,7 @@
 #include "DBgeslo.h"
 
 #include "platform/EInOutError.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,17 +16,17 @@
 
 namespace {
 
-constexpr char kSettingsFileName[] = "VELORK.INI";
-constexpr char kKeySetting[] = "KIV_VELORK_KEY";
-constexpr qsizetype kKeyLength = 4;
-constexpr qsizetype kValueLength = 100;
-constexpr qsizetype kFillerLength = 20;
-constexpr qsizetype kPlainLength = 100;
-constexpr char kCtrlZ = 26;
+constexpr char SettingsFileName[] = "VELORK.INI";
+constexpr char KeySetting[] = "KIV_VELORK_KEY";
+constexpr qsizetype KeyLength = 4;
+constexpr qsizetype ValueLength = 100;
+constexpr qsizetype FillerLength = 20;
+constexpr qsizetype PlainLength = 100;
+constexpr char CtrlZ = 26;
 
 // The longest key, its separator and the value: nothing further along a line is looked at, so a line of any
 // length costs no more memory than this.
-constexpr qsizetype kUsefulLineLength = 12 + 1 + kValueLength;
+constexpr qsizetype UsefulLineLength = 12 + 1 + ValueLength;
 
 // Qt's Windows-1250 codec keeps the five codes that Windows-1250 leaves undefined (0x81, 0x83, 0x88, 0x90,
 // 0x98) as their own value both ways, as Windows itself does, so no byte is lost.
@@ -38,7 +39,7 @@ QString fromWindows1250(QByteArrayView bytes)
 // The key as single-byte text; none unless the setting is 4 characters that Windows-1250 can write.
 std::optional<QByteArray> unscramblingKey(const QString &setting)
 {
-    if (setting.size() != kKeyLength)
+    if (setting.size() != KeyLength)
         return std::nullopt;
     QStringEncoder encoder("windows-1250");
     const QByteArray key = encoder.encode(setting);
@@ -52,7 +53,7 @@ void reportMissingKey()
     std::fprintf(stderr,
         "KIV_DUVODI: %s is not set to the 4-character key of %s; the database name, user name and "
         "password in it are not used.\n",
-        kKeySetting, kSettingsFileName);
+        KeySetting, SettingsFileName);
     std::fflush(stderr);
 }
 
@@ -73,21 +74,11 @@ bool isKeyLine(const QByteArray &line, QByteArrayView key)
     return true;
 }
 
-bool isBlankOrControl(char character)
-{
-    return static_cast<uchar>(character) <= 32;
-}
-
 // The one character after the key is the separator, whatever it is.
 QByteArray keyLineValue(const QByteArray &line, qsizetype keyLength)
 {
     QByteArrayView value = QByteArrayView(line).sliced(std::min(line.size(), keyLength + 1));
-    value = value.first(std::min(value.size(), kValueLength));
-    while (!value.isEmpty() && isBlankOrControl(value.front()))
-        value = value.sliced(1);
-    while (!value.isEmpty() && isBlankOrControl(value.back()))
-        value.chop(1);
-    return value.toByteArray();
+    return trimBlanks(value.first(std::min(value.size(), ValueLength))).toByteArray();
 }
 
 void takeLine(const QByteArray &line, StoredLogon &stored)
@@ -125,8 +116,7 @@ void BeriDBGeslo(QString &ime, QString &uporabnik, QString &geslo)
 {
     const QString executable = QCoreApplication::applicationFilePath();
     const QString folder = executable.left(executable.lastIndexOf(u'/') + 1);
-    readCredentials(
-        folder + QLatin1String(kSettingsFileName), qEnvironmentVariable(kKeySetting), ime, uporabnik, geslo);
+    readCredentials(folder + QLatin1String(SettingsFileName), qEnvironmentVariable(KeySetting), ime, uporabnik, geslo);
 }
 
 void readCredentials(
@@ -162,7 +152,7 @@ StoredLogon readStoredLogon(QIODevice &file)
         const qint64 count = file.read(chunk.data(), chunk.size());
         if (count < 0)
             throw EInOutError(
-                QStringLiteral("Error reading %1: %2").arg(QLatin1String(kSettingsFileName), file.errorString()));
+                QStringLiteral("Error reading %1: %2").arg(QLatin1String(SettingsFileName), file.errorString()));
         if (count == 0)
             break;
         for (qint64 i = 0; i < count; ++i) {
@@ -172,16 +162,16 @@ StoredLogon readStoredLogon(QIODevice &file)
                 atLineStart = !skippingRestOfLine;
                 continue;
             }
-            if (character == kCtrlZ && atLineStart)
+            if (character == CtrlZ && atLineStart)
                 return stored;
             atLineStart = false;
             // A carriage return never belongs to a line, whether a line feed follows it or not.
-            if (character == '\n' || character == kCtrlZ) {
+            if (character == '\n' || character == CtrlZ) {
                 takeLine(line, stored);
                 line.clear();
                 atLineStart = character == '\n';
-                skippingRestOfLine = character == kCtrlZ;
-            } else if (character != '\r' && line.size() < kUsefulLineLength) {
+                skippingRestOfLine = character == CtrlZ;
+            } else if (character != '\r' && line.size() < UsefulLineLength) {
                 line.append(character);
             }
         }
@@ -195,7 +185,7 @@ QString Razsifriraj(QByteArrayView value, QByteArrayView key)
 {
     QByteArray plain;
     // The filler pairs are skipped, not decoded: only the key position they take matters.
-    for (qsizetype pair = kFillerLength; pair < kFillerLength + kPlainLength && 2 * pair < value.size(); ++pair) {
+    for (qsizetype pair = FillerLength; pair < FillerLength + PlainLength && 2 * pair < value.size(); ++pair) {
         const qsizetype first = 2 * pair;
         const char digits[2] = {value[first], first + 1 < value.size() ? value[first + 1] : '0'};
         const auto number = static_cast<uchar>(HexVStevilo(QByteArrayView(digits, 2)));

@@ -2,11 +2,56 @@
 
 #include "platform/Exception.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
+
+// Another service holds the lock only while it reads and writes the file; one that is stopped must not hang
+// this one for good.
+constexpr int LockWaitMilliseconds = 5000;
+
+// The card file's lock, held from reading the file until its new version is in place. flock() is freed by
+// the kernel when its holder dies, so no stale lock is left behind.
+class CardFileLock
+{
+public:
+    explicit CardFileLock(const QString &cardsPath)
+    {
+        const QString lockPath = cardsPath + QStringLiteral(".lock");
+        m_descriptor = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_descriptor < 0)
+            throw Exception(QStringLiteral("Cannot write %1: cannot open %2: %3").arg(cardsPath, lockPath, reason()));
+        const QDeadlineTimer deadline(LockWaitMilliseconds);
+        while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                const QString why = errno == EWOULDBLOCK ? QStringLiteral("another service holds it") : reason();
+                ::close(m_descriptor);
+                throw Exception(QStringLiteral("Cannot write %1: cannot lock %2: %3").arg(cardsPath, lockPath, why));
+            }
+            QThread::msleep(1);
+        }
+    }
+
+    ~CardFileLock() { ::close(m_descriptor); }
+
+    CardFileLock(const CardFileLock &) = delete;
+    CardFileLock &operator=(const CardFileLock &) = delete;
+
+private:
+    static QString reason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+    int m_descriptor = -1;
+};
 
 QJsonObject demoCard(int number, int tokens, const QString &name)
 {
@@ -83,15 +128,12 @@ CardStore::CardStore(const QString &path) : m_path(path)
 void CardStore::load()
 {
     if (!QFile::exists(m_path)) {
-        const QJsonObject demo = demoCards();
-        m_cards = demo["Cards"].toArray();
-        m_tariff = demo["Tariff"].toObject();
-        save();
-        return;
+        const CardFileLock lock(m_path);
+        // Another service may have made it meanwhile.
+        if (!QFile::exists(m_path))
+            write(demoCards());
     }
-    const QJsonObject file = read();
-    m_cards = file["Cards"].toArray();
-    m_tariff = file["Tariff"].toObject();
+    m_tariff = read()["Tariff"].toObject();
 }
 
 void CardStore::reloadTariff()
@@ -111,17 +153,20 @@ QJsonObject CardStore::read() const
     return document.object();
 }
 
-void CardStore::save() const
+// The new version replaces the file only once it is complete, so a reader never sees half of it. Unbuffered,
+// because a buffered write that fails only when flushed (a full disk) still lets commit() put an empty file in
+// place of the cards.
+void CardStore::write(const QJsonObject &content) const
 {
     QSaveFile file(m_path);
-    const QJsonObject content{{"Tariff", m_tariff}, {"Cards", m_cards}};
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(content).toJson()) < 0 || !file.commit())
+    const QByteArray bytes = QJsonDocument(content).toJson();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
 }
 
 std::optional<QJsonObject> CardStore::card(int number) const
 {
-    for (const QJsonValue &card : m_cards)
+    for (const QJsonValue &card : read()["Cards"].toArray())
         if (card["CardId"].toInt() == number)
             return card.toObject();
     return std::nullopt;
@@ -129,16 +174,18 @@ std::optional<QJsonObject> CardStore::card(int number) const
 
 void CardStore::putCard(const QJsonObject &card)
 {
+    const CardFileLock lock(m_path);
+    QJsonObject content = read();
+    QJsonArray cards = content["Cards"].toArray();
     const int number = card["CardId"].toInt();
-    for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        if (m_cards.at(i)["CardId"].toInt() == number) {
-            m_cards[i] = card;
-            save();
-            return;
-        }
-    }
-    m_cards.append(card);
-    save();
+    const auto same = std::find_if(
+        cards.begin(), cards.end(), [number](const QJsonValue &stored) { return stored["CardId"].toInt() == number; });
+    if (same == cards.end())
+        cards.append(card);
+    else
+        *same = card;
+    content["Cards"] = cards;
+    write(content);
 }
 
 double CardStore::tokenPrice() const

@@ -44,6 +44,7 @@ void TForm_Main::btnBeriClick(QObject *)
     ui->CheckBox3->setChecked(false);
     ui->CheckBox3->setEnabled(false);
     m_cardTokensRead = false;
+    m_cardTokensFailure = nullptr;
 
     m_reading = true;
     const auto readingEnds = qScopeGuard([this] { m_reading = false; });

@@ -22,17 +22,19 @@ TOracleDataSet *statement(const QString &text)
     return dataSet;
 }
 
-// Validity texts are normalised dates; they are stored as date values, not as texts the database
-// would read with a session format of its own.
-QDate storedDate(const QString &text)
-{
-    return LocaleFormat::dateOf(LocaleFormat::textToDate(text));
-}
-
 } // namespace
 
 void TForm_Main::ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &VeljaOd, const QString &VeljaDo,
     int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek)
+{
+    const TDateTime from = LocaleFormat::textToDate(VeljaOd);
+    ShraniVTabelo(NCard, Stevilo, from, LocaleFormat::textToDate(VeljaDo), IdPlovila, IdKupca, ImePriimek);
+}
+
+// The validity days are stored as date values, not as texts the database would read with a session
+// format of its own.
+void TForm_Main::ShraniVTabelo(int32_t NCard, int32_t Stevilo, TDateTime VeljaOd, TDateTime VeljaDo, int32_t IdPlovila,
+    int32_t IdKupca, const QString &ImePriimek)
 {
     int32_t rows = 0;
     try {
@@ -66,8 +68,8 @@ void TForm_Main::ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &Ve
     TOracleDataSet *write = statement(text);
     try {
         write->SetVariable(QStringLiteral("NCARD"), NCard);
-        write->SetVariable(QStringLiteral("VELJA_OD"), storedDate(VeljaOd));
-        write->SetVariable(QStringLiteral("VELJA_DO"), storedDate(VeljaDo));
+        write->SetVariable(QStringLiteral("VELJA_OD"), LocaleFormat::dateOf(VeljaOd));
+        write->SetVariable(QStringLiteral("VELJA_DO"), LocaleFormat::dateOf(VeljaDo));
         if (writeCount)
             write->SetVariable(QStringLiteral("STEVILO_ZETONOV"), Stevilo);
         write->SetVariable(QStringLiteral("ID_PLOVILA"), IdPlovila);
@@ -100,6 +102,7 @@ void TForm_Main::BeriPodatkeKartice(int32_t NCard)
         m_cardTokensRead = true;
     } catch (const std::exception &) {
         ZetonovNaKartici = 0;
+        m_cardTokensFailure = std::current_exception();
     }
     ui->eDuvodi2->setText(LocaleFormat::intToText(ZetonovNaKartici));
 }

@@ -1,9 +1,11 @@
 #include "TForm_Main.h"
 
+#include "data/udm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
+#include "platform/oracle/TOracleSession.h"
 #include "ui_TForm_Main.h"
 
 namespace {
@@ -14,11 +16,14 @@ int32_t countOrZero(const QString &text)
     return LocaleFormat::tryTextToInt(text, count) ? count : 0;
 }
 
-QString normalisedDate(const QString &text)
+// The day a validity field stands for: with tokens to issue it must be a date; without, a text that is
+// none is today.
+TDateTime validityDay(const QString &text, bool required)
 {
+    if (required)
+        return LocaleFormat::textToDate(text);
     TDateTime day = 0;
-    return LocaleFormat::tryTextToDate(text, day) ? LocaleFormat::dateToText(day)
-                                                  : LocaleFormat::dateToText(Clock::today());
+    return LocaleFormat::tryTextToDate(text, day) ? day : LocaleFormat::dayNumber(Clock::today());
 }
 
 } // namespace
@@ -32,19 +37,28 @@ void TForm_Main::reportFailedIssue()
 void TForm_Main::btnIzdajaClick(QObject *Sender)
 {
     btnBeriClick(Sender);
-    // Without this card's own token count the card would be emptied and given a wrong count.
+    // Without this card's own token count the card would be emptied and given a wrong count. A reading
+    // that the encoder refused has been shown by its own screens; a failed token read has not.
+    if (m_cardTokensFailure)
+        std::rethrow_exception(m_cardTokensFailure);
     if (!m_cardTokensRead) {
         reportFailedIssue();
         return;
     }
 
+    // Nothing touches the card before the issue is known to be well formed and recordable.
+    const bool withTokens = !ui->eDuvodi->text().isEmpty();
+    const TDateTime from = validityDay(ui->eDatumOd->text(), withTokens);
+    const TDateTime to = validityDay(ui->eDatumDo->text(), withTokens);
+    DM->GlavniSession->CheckConnection();
+
     KIVEncoder1->EmptyCard(Handle(), UiMode());
     KIVEncoder1->BeginIssue();
-    if (!ui->eDuvodi->text().isEmpty()) {
+    if (withTokens) {
         const int32_t onCard = countOrZero(ui->eDuvodi2->text());
         KIVEncoder1->setIssueTokens(wrappingAdd(wrappingAdd(countOrZero(ui->eDuvodi->text()), onCard), 100));
-        KIVEncoder1->setIssueValidFrom(LocaleFormat::textToDate(ui->eDatumOd->text()));
-        KIVEncoder1->setIssueValidTo(LocaleFormat::textToDate(ui->eDatumDo->text()));
+        KIVEncoder1->setIssueValidFrom(from);
+        KIVEncoder1->setIssueValidTo(to);
         KIVEncoder1->setIssueOption(0);
     }
     KIVEncoder1->setIssueName(ui->eIme->text());
@@ -59,11 +73,11 @@ void TForm_Main::btnIzdajaClick(QObject *Sender)
     ui->btnPrazni->setEnabled(true);
     StevilkaKartice = KIVEncoder1->CardId();
     SteviloZetonov = countOrZero(ui->eDuvodi->text());
-    VeljaOd = normalisedDate(ui->eDatumOd->text());
-    VeljaDo = normalisedDate(ui->eDatumDo->text());
+    VeljaOd = LocaleFormat::dateToText(from);
+    VeljaDo = LocaleFormat::dateToText(to);
     const int32_t Skupaj = ui->cbPristej->isChecked() ? wrappingAdd(SteviloZetonov, ZetonovNaKartici) : SteviloZetonov;
     ImePriimek = leftCodePoints(trimBlanks(ui->eIme->text()), 40);
-    ShraniVTabelo(StevilkaKartice, Skupaj, VeljaOd, VeljaDo, IdPlovila, IdKupca, ImePriimek);
+    ShraniVTabelo(StevilkaKartice, Skupaj, from, to, IdPlovila, IdKupca, ImePriimek);
 
     const QString tokens = ui->cbPristej->isChecked() ? LocaleFormat::intToText(SteviloZetonov) + QStringLiteral(" + ")
             + LocaleFormat::intToText(ZetonovNaKartici) + QStringLiteral(" = ") + LocaleFormat::intToText(Skupaj)

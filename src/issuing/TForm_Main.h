@@ -1,10 +1,12 @@
 #pragma once
 
 #include "encoder/IKIVEncoder.h"
+#include "platform/LocaleFormat.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 namespace Ui {
@@ -56,8 +58,13 @@ public:
     void btnPrazniClick(QObject *Sender);
     void Button7Click(QObject *Sender);
     void Button8Click(QObject *Sender);
+    // The validity days as date texts in the short date format; each is converted once, and a text that is
+    // not a date raises before any statement runs.
     void ShraniVTabelo(int32_t NCard, int32_t Stevilo, const QString &VeljaOd, const QString &VeljaDo,
         int32_t IdPlovila, int32_t IdKupca, const QString &ImePriimek);
+    // The same with the days themselves, as the issue gave them to the encoder.
+    void ShraniVTabelo(int32_t NCard, int32_t Stevilo, TDateTime VeljaOd, TDateTime VeljaDo, int32_t IdPlovila,
+        int32_t IdKupca, const QString &ImePriimek);
     void BeriPodatkeKartice(int32_t NCard);
 
     // The main window's native handle, for the encoder's parent window.
@@ -86,6 +93,8 @@ private:
     bool m_reading = false;
     // The last reading read the card and its token count.
     bool m_cardTokensRead = false;
+    // Why the last reading could not read the card's token count.
+    std::exception_ptr m_cardTokensFailure;
 };
 
 extern TForm_Main *Form_Main;

@@ -2,26 +2,46 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "WindowStyle.h"
+#include "kiv_duvodi.xpm"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
 
-bool Application::s_terminated = false;
 std::optional<QStringList> Application::s_parameters;
+QStringList Application::s_commandLine;
 
 namespace {
 
 bool s_activationSeen = false;
 
+// Qt takes the options it knows (-reverse, -style, -platform ...) out of the command line it is given and acts
+// on them. The command line is the program's own, so Qt is given only the program's name; it lives as long as
+// the application, as Qt requires.
+int s_qtArgumentCount = 0;
+char *s_qtArguments[2] = {};
+
+int &programNameOnly(int argc, char **argv)
+{
+    s_qtArgumentCount = argc > 0 ? 1 : 0;
+    s_qtArguments[0] = argc > 0 ? argv[0] : nullptr;
+    return s_qtArgumentCount;
+}
+
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+Application::Application(int &argc, char **argv) : QApplication(programNameOnly(argc, argv), s_qtArguments)
 {
-    Q_INIT_RESOURCE(platform);
+    s_commandLine.clear();
+    for (int i = 1; i < argc; ++i)
+        s_commandLine.append(QString::fromLocal8Bit(argv[i]));
     setApplicationVersion(QStringLiteral("1.0.0.0"));
-    setWindowIcon(QIcon(QStringLiteral(":/kiv/kiv_duvodi.svg")));
+    // Read from the array compiled in: an SVG or PNG file would have every image plugin loaded at start.
+    setWindowIcon(QIcon(QPixmap(kiv_duvodi_xpm)));
+    WindowStyle::installOnApplication();
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
@@ -37,7 +57,7 @@ Application *Application::instance()
 
 QStringList Application::parameters()
 {
-    return s_parameters ? *s_parameters : QCoreApplication::arguments().mid(1);
+    return s_parameters ? *s_parameters : s_commandLine;
 }
 
 void Application::setParameters(const std::optional<QStringList> &parameters)
@@ -52,14 +72,8 @@ void Application::processMessages()
 
 void Application::terminate()
 {
-    s_terminated = true;
     // Queued, so the handler that asks for the end runs to its finish first; it also works before exec().
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
-}
-
-bool Application::terminated()
-{
-    return s_terminated;
 }
 
 void Application::showException(const std::exception &error)

@@ -16,14 +16,14 @@ public:
 
     static Application *instance();
 
-    // Positional parameters after the program's name, unless a test has given others.
+    // The command line after the program's name as the process got it, also what looks like a Qt option,
+    // unless a test has given others.
     static QStringList parameters();
     static void setParameters(const std::optional<QStringList> &parameters);
 
     static void processMessages();
     // The message loop ends once the running handler has returned.
     static void terminate();
-    static bool terminated();
 
     // The default error box for an exception: its message, with a full stop appended when the last
     // character sorts after the full stop.
@@ -37,6 +37,6 @@ signals:
     void activated();
 
 private:
-    static bool s_terminated;
     static std::optional<QStringList> s_parameters;
+    static QStringList s_commandLine;
 };

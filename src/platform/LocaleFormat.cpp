@@ -17,7 +17,7 @@ QString s_shortDateFormat = QStringLiteral("dd.MM.yyyy");
 QString s_longTimeFormat = QStringLiteral("HH:mm:ss");
 QChar s_decimalSeparator = QLatin1Char(',');
 
-const QDate s_dayZero(1899, 12, 30);
+const QDate DayZero(1899, 12, 30);
 
 void appendLiteral(QString &format, QChar c)
 {
@@ -270,24 +270,9 @@ void LocaleFormat::setDecimalSeparator(QChar separator)
     s_decimalSeparator = separator;
 }
 
-QString LocaleFormat::shortDateFormat()
-{
-    return s_shortDateFormat;
-}
-
-QString LocaleFormat::longTimeFormat()
-{
-    return s_longTimeFormat;
-}
-
-QChar LocaleFormat::decimalSeparator()
-{
-    return s_decimalSeparator;
-}
-
 TDateTime LocaleFormat::dayNumber(const QDate &date)
 {
-    return static_cast<TDateTime>(s_dayZero.daysTo(date));
+    return static_cast<TDateTime>(DayZero.daysTo(date));
 }
 
 QDate LocaleFormat::dateOf(TDateTime day)
@@ -295,7 +280,7 @@ QDate LocaleFormat::dateOf(TDateTime day)
     // Beyond about ±3.6 million days no calendar date exists; this also keeps NaN and infinities out.
     if (!(std::fabs(day) < 4.0e6))
         return {};
-    return s_dayZero.addDays(static_cast<qint64>(std::trunc(day)));
+    return DayZero.addDays(static_cast<qint64>(std::trunc(day)));
 }
 
 QString LocaleFormat::dateToText(TDateTime day)

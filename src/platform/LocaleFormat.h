@@ -21,9 +21,6 @@ public:
     static void setShortDateFormat(const QString &format);
     static void setLongTimeFormat(const QString &format);
     static void setDecimalSeparator(QChar separator);
-    static QString shortDateFormat();
-    static QString longTimeFormat();
-    static QChar decimalSeparator();
 
     static TDateTime dayNumber(const QDate &date);
     static QDate dateOf(TDateTime day);

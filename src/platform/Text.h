@@ -1,18 +1,35 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
-// The text without leading and trailing characters of code 32 or below (blanks and control characters).
+// A character of code 32 or below: a blank or a control character.
+inline bool isBlankOrControl(QChar character)
+{
+    return character.unicode() <= 32;
+}
+
+inline bool isBlankOrControl(char character)
+{
+    return static_cast<uchar>(character) <= 32;
+}
+
+// The text without leading and trailing blanks and control characters; for QStringView and QByteArrayView.
+template <typename View>
+View trimBlanks(View text)
+{
+    while (!text.isEmpty() && isBlankOrControl(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlankOrControl(text.back()))
+        text.chop(1);
+    return text;
+}
+
 inline QString trimBlanks(const QString &text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
+    return trimBlanks(QStringView(text)).toString();
 }
 
 // The text's first `count` characters, counted as code points: a surrogate pair is never cut in two.

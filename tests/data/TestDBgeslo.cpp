@@ -10,9 +10,9 @@
 
 namespace {
 
-const QByteArray kKey = "qwer";
+const QByteArray Key = "qwer";
 
-QByteArray scrambled(const QByteArray &plain, const QByteArray &key = kKey)
+QByteArray scrambled(const QByteArray &plain, const QByteArray &key = Key)
 {
     return VelorkFile::scrambled(plain, key);
 }
@@ -23,7 +23,7 @@ QByteArray zeros(int count)
 }
 
 // 30 characters: as many as a key line can carry.
-const QByteArray kLongest = "abcdefghijklmnopqrstuvwxyz0123";
+const QByteArray Longest = "abcdefghijklmnopqrstuvwxyz0123";
 
 // Stands for a file whose reading fails after some data came through.
 class FailingDevice : public QIODevice
@@ -179,10 +179,10 @@ void TestDBgeslo::readsKeyLinesOfSettingsFile_data()
     QTest::newRow("non-digit reads as 0") << QByteArray("PASSWORD=" + zeros(40) + "G7") << QStringList{none, none, "v"};
 
     QTest::newRow("only 100 value characters are read")
-        << QByteArray("PASSWORD=" + scrambled(kLongest + "XYZ") + zeros(10000) + "\n")
-        << QStringList{none, none, QString(kLongest)};
-    QTest::newRow("leading blanks count against the 100") << QByteArray("PASSWORD=  " + scrambled(kLongest) + "\n")
-                                                          << QStringList{none, none, QString(kLongest.left(29))};
+        << QByteArray("PASSWORD=" + scrambled(Longest + "XYZ") + zeros(10000) + "\n")
+        << QStringList{none, none, QString(Longest)};
+    QTest::newRow("leading blanks count against the 100")
+        << QByteArray("PASSWORD=  " + scrambled(Longest) + "\n") << QStringList{none, none, QString(Longest.left(29))};
     QTest::newRow("blanks and control characters trimmed at the end")
         << QByteArray("PASSWORD=" + password + " \t\x01\r\n") << QStringList{none, none, "skrivno"};
     QTest::newRow("byte-order mark belongs to the first line")
@@ -211,7 +211,7 @@ void TestDBgeslo::readsKeyLinesOfSettingsFile()
 
     writeSettingsFile(content);
     Texts read;
-    readCredentials(settingsFile(), QString::fromLatin1(kKey), read.database, read.user, read.password);
+    readCredentials(settingsFile(), QString::fromLatin1(Key), read.database, read.user, read.password);
     QCOMPARE(read.list(), texts);
 }
 
@@ -220,8 +220,8 @@ void TestDBgeslo::leavesTextsAsTheyWereWithoutFileOrKey_data()
     QTest::addColumn<Settings>("settings");
     QTest::addColumn<QString>("keySetting");
 
-    QTest::newRow("no file") << Settings::None << QString::fromLatin1(kKey);
-    QTest::newRow("folder named VELORK.INI") << Settings::Folder << QString::fromLatin1(kKey);
+    QTest::newRow("no file") << Settings::None << QString::fromLatin1(Key);
+    QTest::newRow("folder named VELORK.INI") << Settings::Folder << QString::fromLatin1(Key);
     QTest::newRow("key not set") << Settings::File << QString();
     QTest::newRow("key of 3 characters") << Settings::File << QStringLiteral("qwe");
     QTest::newRow("key of 5 characters") << Settings::File << QStringLiteral("qwert");
@@ -268,7 +268,7 @@ void TestDBgeslo::readErrorAfterOpeningRaisesAndLeavesTexts()
     const QString unreadable = QStringLiteral("/proc/self/mem");
     Texts read;
     try {
-        readCredentials(unreadable, QString::fromLatin1(kKey), read.database, read.user, read.password);
+        readCredentials(unreadable, QString::fromLatin1(Key), read.database, read.user, read.password);
         QFAIL("a read error after opening raises EInOutError");
     } catch (const EInOutError &error) {
         QVERIFY2(error.message().contains(QLatin1String("VELORK.INI")), qPrintable(error.message()));
@@ -312,16 +312,16 @@ void TestDBgeslo::RazsifrirajUndoesScramblingAfterFiller_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QString>("plain");
 
-    QTest::newRow("empty value") << QByteArray() << kKey << "";
-    QTest::newRow("filler only") << scrambled("") << kKey << "";
-    QTest::newRow("one character") << scrambled("x") << kKey << "x";
-    QTest::newRow("30 characters") << scrambled(kLongest) << kKey << QString(kLongest);
+    QTest::newRow("empty value") << QByteArray() << Key << "";
+    QTest::newRow("filler only") << scrambled("") << Key << "";
+    QTest::newRow("one character") << scrambled("x") << Key << "x";
+    QTest::newRow("30 characters") << scrambled(Longest) << Key << QString(Longest);
     QTest::newRow("at most 100 characters")
-        << scrambled(kLongest.repeated(4)) << kKey << QString(kLongest.repeated(4).left(100));
+        << scrambled(Longest.repeated(4)) << Key << QString(Longest.repeated(4).left(100));
     QTest::newRow("Windows-1250 key and text")
         << scrambled("\x8A\xE8", "\xE8\x9A\x9E\xF0") << QByteArray("\xE8\x9A\x9E\xF0") << QString::fromUtf8("Šč");
     QTest::newRow("undefined Windows-1250 codes kept")
-        << scrambled("\x81\x83\x88\x90\x98") << kKey << QString::fromUtf16(u"\u0081\u0083\u0088\u0090\u0098");
+        << scrambled("\x81\x83\x88\x90\x98") << Key << QString::fromUtf16(u"\u0081\u0083\u0088\u0090\u0098");
     QTest::newRow("empty key leaves the pairs") << QByteArray(zeros(40) + "4B4956") << QByteArray() << "KIV";
 }
 
@@ -341,7 +341,7 @@ void TestDBgeslo::BeriDBGesloReadsFileBesideExecutable_data()
     QTest::addColumn<bool>("warns");
 
     const QStringList before = Texts().list();
-    QTest::newRow("file and key") << Settings::File << QString::fromLatin1(kKey)
+    QTest::newRow("file and key") << Settings::File << QString::fromLatin1(Key)
                                   << QStringList{"kivdb", "kiv", QString::fromUtf8("Geslo-č")} << false;
     QTest::newRow("no file, no key: silent") << Settings::None << QString() << before << false;
     QTest::newRow("folder named VELORK.INI, no key: silent") << Settings::Folder << QString() << before << false;
@@ -402,7 +402,7 @@ void TestDBgeslo::scramblerScriptWritesFileTheReaderReads()
 
     const QString password = QString::fromUtf8("Geslo-čšž");
     QStringList arguments = {QStringLiteral(MAKE_VELORK_SCRIPT), QStringLiteral("-o"), settingsFile(),
-        QString::fromLatin1(kKey), QStringLiteral("kivdb"), QStringLiteral("kiv")};
+        QString::fromLatin1(Key), QStringLiteral("kivdb"), QStringLiteral("kiv")};
     if (!passwordOnInput)
         arguments << password;
     QProcess process;
@@ -417,7 +417,7 @@ void TestDBgeslo::scramblerScriptWritesFileTheReaderReads()
     QString database;
     QString user;
     QString readPassword;
-    readCredentials(settingsFile(), QString::fromLatin1(kKey), database, user, readPassword);
+    readCredentials(settingsFile(), QString::fromLatin1(Key), database, user, readPassword);
     QCOMPARE(database, QStringLiteral("kivdb"));
     QCOMPARE(user, QStringLiteral("kiv"));
     QCOMPARE(readPassword, password);

@@ -35,7 +35,7 @@ QString enabledControls(const TForm_Main &form)
     return names.join(QLatin1Char(' '));
 }
 
-const QStringList s_reset{"-", "-", "-", "-", "", "-", "-", "", "-", "-", "", "-"};
+const QStringList Reset{"-", "-", "-", "-", "", "-", "-", "", "-", "-", "", "-"};
 
 // A valid card 4242 that is not in use, without anything else.
 FakeCardState plainCard(const std::function<void(FakeCardState &)> &change = {})
@@ -80,13 +80,13 @@ FakeCardState fullCard()
     });
 }
 
-const QStringList s_fullLabels{"4242", "Yes", "No", "30", "(Reversal: 2,50) ", "Yes",
+const QStringList FullLabels{"4242", "Yes", "No", "30", "(Reversal: 2,50) ", "Yes",
     "Balance: 5, Limit: 10, Dont Return: 1",
     "(Return-Refund: 2, Value: 1,50) (Return-charge: 1, Value: 0,25) (Reversal: 7,00) ", "\"Ana\"", "12",
     "(Return: 12,00) (Reversal: 3,00) ", "(Exit-charge: 2, Value: 3,25) "};
 
 // What the reading of the full card asks, in order, at interface level 1.
-const QStringList s_fullReading{"ReadCard(H,1)", "CardId()", "CardId()", "CardTokens()", "IsValid()", "InUse()",
+const QStringList FullReading{"ReadCard(H,1)", "CardId()", "CardId()", "CardTokens()", "IsValid()", "InUse()",
     "CardTokens()", "CardTokens()", "HasHotel()", "HasTokenAccount()", "TokenBalance()", "TokenLimit()",
     "TokenDontReturn()", "CardName()", "CardName()", "HasDeposit()", "DepositValue()", "CanEmpty()",
     "HasTokenAccount()", "ReturnRefundCount()", "ReturnRefundCount()", "ReturnRefundValue()", "ReturnChargeCount()",
@@ -119,7 +119,7 @@ namespace {
 void addReading(const char *name, std::initializer_list<std::pair<int, QString>> changes, const char *enabled,
     const std::function<void(FakeCardState &)> &change)
 {
-    QStringList labels = s_reset;
+    QStringList labels = Reset;
     labels[0] = QStringLiteral("4242");
     labels[1] = QStringLiteral("Yes");
     labels[2] = QStringLiteral("No");
@@ -137,7 +137,7 @@ void TestCardReading::readingShowsCardStateAndGatesOperations_data()
     QTest::addColumn<QString>("enabled");
 
     QTest::newRow("every flag and count")
-        << fullCard() << s_fullLabels << "btnPrazni Button7 Button8 CheckBox2 CheckBox3";
+        << fullCard() << FullLabels << "btnPrazni Button7 Button8 CheckBox2 CheckBox3";
     addReading("plain card: hotel and name rows stay -", {}, "", {});
     addReading("any non-zero flag is true", {{2, "Yes"}, {5, "Yes"}}, "btnPrazni", [](FakeCardState &c) {
         c.IsValid = 1;
@@ -249,7 +249,7 @@ void TestCardReading::readingAsksEachPropertyAtTheStepThatUsesIt()
 
     namedChild<QPushButton>(*fixture.window, "btnBeri")->click();
 
-    QCOMPARE(fixture.encoder->calls(), fixture.withHandle(s_fullReading));
+    QCOMPARE(fixture.encoder->calls(), fixture.withHandle(FullReading));
 }
 
 void TestCardReading::encoderFailureStopsReadingAtItsStep_data()
@@ -258,19 +258,19 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep_data()
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QString>("enabled");
 
-    QStringList afterCardId = s_reset;
+    QStringList afterCardId = Reset;
     afterCardId[0] = QStringLiteral("4242");
-    QStringList beforeReversal = s_fullLabels;
+    QStringList beforeReversal = FullLabels;
     beforeReversal[4] = QString();
     beforeReversal[7] = QStringLiteral("(Return-Refund: 2, Value: 1,50) (Return-charge: 1, Value: 0,25) ");
     beforeReversal[10] = QStringLiteral("(Return: 12,00) ");
     beforeReversal[11] = QStringLiteral("-");
 
-    QTest::newRow("ReadCard") << "ReadCard" << s_reset << "";
-    QTest::newRow("CardId") << "CardId" << s_reset << "";
+    QTest::newRow("ReadCard") << "ReadCard" << Reset << "";
+    QTest::newRow("CardId") << "CardId" << Reset << "";
     QTest::newRow("IsValid") << "IsValid" << afterCardId << "";
     QTest::newRow("CanReverse") << "CanReverse" << beforeReversal << "btnPrazni";
-    QTest::newRow("CanExitAccount2") << "CanExitAccount2" << s_fullLabels << "btnPrazni Button7 Button8 CheckBox2";
+    QTest::newRow("CanExitAccount2") << "CanExitAccount2" << FullLabels << "btnPrazni Button7 Button8 CheckBox2";
 }
 
 void TestCardReading::encoderFailureStopsReadingAtItsStep()
@@ -285,7 +285,7 @@ void TestCardReading::encoderFailureStopsReadingAtItsStep()
 
     namedChild<QPushButton>(*fixture.window, "btnBeri")->click();
 
-    const QStringList expected = fixture.withHandle(s_fullReading);
+    const QStringList expected = fixture.withHandle(FullReading);
     qsizetype failing = 0;
     while (!expected.at(failing).startsWith(member + QLatin1Char('(')))
         ++failing;
@@ -311,7 +311,7 @@ void TestCardReading::failedReadCardResetsLabelsAndKeepsPreviousCard()
     namedChild<QPushButton>(form, "btnBeri")->click();
 
     QCOMPARE(fixture.encoder->calls(), fixture.withHandle({"ReadCard(H,2)"}));
-    QCOMPARE(reviewLabels(form), s_reset);
+    QCOMPARE(reviewLabels(form), Reset);
     QCOMPARE(enabledControls(form), QStringLiteral("btnPrazni"));
     QCOMPARE(
         QStringList({namedChild<QLineEdit>(form, "eDatumod2")->text(), namedChild<QLineEdit>(form, "eDatumDo2")->text(),
@@ -355,7 +355,9 @@ void TestCardReading::cardClicksDuringReadingPausesAreDropped()
 {
     QFETCH(QString, reading);
     QFETCH(QString, queued);
+    TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
+    fixture.logOn(db);
     TForm_Main &form = *fixture.window;
     fixture.encoder->card() = plainCard();
     // The issue then ends silently: no dates to convert, and a failed issue at level 2.

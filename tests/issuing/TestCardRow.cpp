@@ -8,13 +8,13 @@
 
 namespace {
 
-const QString s_otherCard = QStringLiteral("77|2024-06-01|2024-06-30|9|5|6|Other");
+const QString OtherCard = QStringLiteral("77|2024-06-01|2024-06-30|9|5|6|Other");
 
 // The save's arguments besides the card's number and the count.
-const QString s_from = QStringLiteral("01.02.2025");
-const QString s_to = QStringLiteral("28.02.2025");
-const int32_t s_vessel = 12;
-const int32_t s_customer = 34;
+const QString From = QStringLiteral("01.02.2025");
+const QString To = QStringLiteral("28.02.2025");
+const int32_t Vessel = 12;
+const int32_t Customer = 34;
 
 } // namespace
 
@@ -43,21 +43,21 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString old = QStringLiteral("4242|2024-01-01|2024-01-31|7|1|2|Old Name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
         row("new card: insert writes all seven columns")
-            << QStringList{s_otherCard} << 5 << 8 << QStringLiteral("Ana Novak")
-            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard};
+            << QStringList{OtherCard} << 5 << 8 << QStringLiteral("Ana Novak")
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", OtherCard};
         row("new card, nothing entered: insert writes the count anyway")
             << QStringList{} << 0 << 3 << QStringLiteral("Ana")
             << QStringList{"4242|2025-02-01|2025-02-28|3|12|34|Ana"};
         row("new card, empty name: insert writes it empty")
             << QStringList{} << 5 << 5 << QString() << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|"};
         row("stored card, 5 entered: update sets the count")
-            << QStringList{old, s_otherCard} << 5 << 8 << QStringLiteral("Ana Novak")
-            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", s_otherCard};
+            << QStringList{old, OtherCard} << 5 << 8 << QStringLiteral("Ana Novak")
+            << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak", OtherCard};
         row("stored card, 0 entered: update keeps the count") << QStringList{old} << 0 << 3 << QStringLiteral("Ana")
                                                               << QStringList{"4242|2025-02-01|2025-02-28|7|12|34|Ana"};
         row("stored card, -2 entered: update keeps the count") << QStringList{old} << -2 << 1 << QStringLiteral("Ana")
@@ -74,10 +74,9 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce_data()
             << QStringList{old} << 5 << 5 << QStringLiteral("Žiga D'Arc")
             << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Žiga D'Arc"};
         row("two rows of one card: update changes both")
-            << QStringList{old, "4242|2023-05-05|2023-05-06|1|3|4|Second", s_otherCard} << 5 << 8
-            << QStringLiteral("Ana")
+            << QStringList{old, "4242|2023-05-05|2023-05-06|1|3|4|Second", OtherCard} << 5 << 8 << QStringLiteral("Ana")
             << QStringList{
-                   "4242|2025-02-01|2025-02-28|8|12|34|Ana", "4242|2025-02-01|2025-02-28|8|12|34|Ana", s_otherCard};
+                   "4242|2025-02-01|2025-02-28|8|12|34|Ana", "4242|2025-02-01|2025-02-28|8|12|34|Ana", OtherCard};
     }
 }
 
@@ -96,7 +95,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
     NcardRows::seed(db, stored);
 
     fixture.window->state().SteviloZetonov = entered;
-    fixture.window->ShraniVTabelo(4242, count, s_from, s_to, s_vessel, s_customer, name);
+    fixture.window->ShraniVTabelo(4242, count, From, To, Vessel, Customer, name);
 
     QVERIFY2(DM->GlavniSession->Connected(), "the session stays logged on");
     QCOMPARE(NcardRows::read(db), expected);
@@ -105,7 +104,7 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
 
 void TestCardRow::negativeCardNumberFindsItsRow_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 // The count and the select carry the number as a minus and digits: a count that missed the row would
@@ -115,20 +114,25 @@ void TestCardRow::negativeCardNumberFindsItsRow()
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
     fixture.logOn(db);
-    NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), s_otherCard});
+    NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), OtherCard});
 
     fixture.window->state().SteviloZetonov = 5;
-    fixture.window->ShraniVTabelo(-5, 5, s_from, s_to, s_vessel, s_customer, QStringLiteral("Ana"));
-    QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", s_otherCard}));
+    fixture.window->ShraniVTabelo(-5, 5, From, To, Vessel, Customer, QStringLiteral("Ana"));
+    QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", OtherCard}));
 
     if (db.backend() == QLatin1String("postgres")) {
-        // A write that fails before it reaches the server leaves the count as the session's last statement.
-        guarded([&] { fixture.window->ShraniVTabelo(-5, 5, QStringLiteral("x"), s_to, 0, 0, QString()); });
-        const auto last
-            = db.rows(QStringLiteral("SELECT query FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND pid <> pg_backend_pid()"));
-        QCOMPARE(last.size(), 1);
-        QCOMPARE(last.first().first().toString(), QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD  WHERE NCARD=-5"));
+        // A save whose date does not convert fails before it sends the server anything.
+        const auto lastStatement = [&] {
+            const auto last
+                = db.rows(QStringLiteral("SELECT query FROM pg_stat_activity WHERE datname = current_database() "
+                                         "AND pid <> pg_backend_pid()"));
+            return last.size() == 1 ? last.first().first().toString() : QString();
+        };
+        const QString before = lastStatement();
+        QVERIFY(!before.isEmpty());
+        guarded([&] { fixture.window->ShraniVTabelo(-5, 5, QStringLiteral("x"), To, 0, 0, QString()); });
+        QCOMPARE(lastStatement(), before);
+        QCOMPARE(fixture.dialogs.errors(), QStringList{"'x' is not a valid date."});
     }
 
     fixture.window->BeriPodatkeKartice(-5);
@@ -142,7 +146,7 @@ void TestCardRow::saveWithoutDatabaseShowsInsertThenFails()
 {
     IssuingFixture fixture;
 
-    guarded([&] { fixture.window->ShraniVTabelo(4242, 8, s_from, s_to, s_vessel, s_customer, QStringLiteral("Ana")); });
+    guarded([&] { fixture.window->ShraniVTabelo(4242, 8, From, To, Vessel, Customer, QStringLiteral("Ana")); });
 
     const QStringList messages = fixture.dialogs.messages();
     QCOMPARE(fixture.dialogs.boxes().size(), 2);
@@ -164,17 +168,17 @@ void TestCardRow::readShowsRowAndTokensOnCard_data()
 
     const QString row = QStringLiteral("4242|2025-02-01|2025-02-28|8|12|34|Ana Novak");
     const QStringList shown{"01.02.2025", "28.02.2025", "Ana Novak"};
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         const auto newRow = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
-        newRow("row, raw tokens 105") << QStringList{row, s_otherCard} << 105 << false << shown << 5;
+        newRow("row, raw tokens 105") << QStringList{row, OtherCard} << 105 << false << shown << 5;
         newRow("row, raw tokens 0: none") << QStringList{row} << 0 << false << shown << 0;
         newRow("row, raw tokens 100: none") << QStringList{row} << 100 << false << shown << 0;
         newRow("row, raw tokens 40: never below 0") << QStringList{row} << 40 << false << shown << 0;
         newRow("row, token read fails: none") << QStringList{row} << 105 << true << shown << 0;
         newRow("no row: fields empty, tokens still read")
-            << QStringList{s_otherCard} << 130 << false << QStringList{"", "", ""} << 30;
+            << QStringList{OtherCard} << 130 << false << QStringList{"", "", ""} << 30;
         newRow("null first day and name show empty")
             << QStringList{"4242||2025-02-28|8|12|34|"} << 105 << false << QStringList{"", "28.02.2025", ""} << 5;
         newRow("two rows of one card: the first shows")

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList s_boundFields = {QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"),
-    QStringLiteral("eSteviloDni"), QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2")};
+const QStringList BoundFields = {QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"), QStringLiteral("eSteviloDni"),
+    QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2")};
 
 // One operator's or program's action on a bound field, written "set FIELD TEXT", "type FIELD TEXT"
 // (keys typed at the end of the text) or "paste FIELD TEXT" (inserted at the end without typing).
@@ -161,7 +161,7 @@ void TestDateFields::fieldsAfterAction()
         namedChild<QLineEdit>(form, "eDatumDo2")->setText(review.value(1));
     }
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (const QString &name : s_boundFields)
+    for (const QString &name : BoundFields)
         spies.push_back(std::make_unique<QSignalSpy>(window.findChild<QLineEdit *>(name), &QLineEdit::textChanged));
 
     QStringList reviewAfter = {review.value(0), review.value(1)};

@@ -1,6 +1,7 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
 #include "NamedChild.h"
+#include "PrivatePostgres.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -9,26 +10,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <optional>
 
 namespace {
 
 // The issue's own encoder calls, without the reading's.
-const QStringList s_issueMembers{"EmptyCard", "BeginIssue", "setIssueTokens", "setIssueValidFrom", "setIssueValidTo",
+const QStringList IssueMembers{"EmptyCard", "BeginIssue", "setIssueTokens", "setIssueValidFrom", "setIssueValidTo",
     "setIssueOption", "setIssueName", "PrepareIssue", "IssueValue", "IssueCard"};
 
 // 1 February and 28 February 2025 as day numbers.
-const QString s_from = QStringLiteral("01.02.2025");
-const QString s_to = QStringLiteral("28.02.2025");
-const QString s_fromDay = QStringLiteral("45689");
-const QString s_toDay = QStringLiteral("45716");
+const QString From = QStringLiteral("01.02.2025");
+const QString To = QStringLiteral("28.02.2025");
+const QString FromDay = QStringLiteral("45689");
+const QString ToDay = QStringLiteral("45716");
 
 QStringList issueCalls(const QString &tokens, const QString &name, int level = 2)
 {
     const QString card = QStringLiteral("(H,%1)").arg(level);
     QStringList calls{"EmptyCard" + card, "BeginIssue()"};
     if (!tokens.isEmpty())
-        calls << "setIssueTokens(" + tokens + ')' << "setIssueValidFrom(" + s_fromDay + ')'
-              << "setIssueValidTo(" + s_toDay + ')' << "setIssueOption(0)";
+        calls << "setIssueTokens(" + tokens + ')' << "setIssueValidFrom(" + FromDay + ')'
+              << "setIssueValidTo(" + ToDay + ')' << "setIssueOption(0)";
     calls += {"setIssueName(" + name + ')', "PrepareIssue()", "IssueValue()", "IssueCard" + card};
     return calls;
 }
@@ -49,8 +51,8 @@ void prepare(IssuingFixture &fixture)
     fixture.window->state().IdPlovila = 12;
     fixture.window->state().IdKupca = 34;
     TForm_Main &form = *fixture.window;
-    namedChild<QLineEdit>(form, "eDatumOd")->setText(s_from);
-    namedChild<QLineEdit>(form, "eDatumDo")->setText(s_to);
+    namedChild<QLineEdit>(form, "eDatumOd")->setText(From);
+    namedChild<QLineEdit>(form, "eDatumDo")->setText(To);
     namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
     namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
 }
@@ -70,6 +72,9 @@ private slots:
     void failedReadingStopsIssueBeforeEmptyCard();
     void cardIssuedTwiceIsInsertedThenUpdated_data();
     void cardIssuedTwiceIsInsertedThenUpdated();
+    void databaseThatCannotRecordStopsIssueBeforeEmptyCard_data();
+    void databaseThatCannotRecordStopsIssueBeforeEmptyCard();
+    void encoderAndRowGetTheSameDays();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
     void nameIsCutToFortyCharactersNeverHalfOfOne_data();
     void nameIsCutToFortyCharactersNeverHalfOfOne();
@@ -97,7 +102,7 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
     QTest::addColumn<QStringList>("rows");
 
     const QString ana = QStringLiteral("Ana Novak");
-    const QString dates = s_from + "  -  " + s_to;
+    const QString dates = From + "  -  " + To;
     // 50 characters.
     const QString longName = QStringLiteral("Ana-Marija Novak Kovacic Horvat Krajnc Zupancic Po");
     const QString paddedName = "  " + longName + " \t";
@@ -106,44 +111,43 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
             return QTest::newRow(qPrintable(backend + QLatin1Char('/') + name)) << backend;
         };
         row("5 entered + 3 on the card, added")
-            << "5" << true << s_from << s_to << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
+            << "5" << true << From << To << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
         row("5 entered + 3 on the card, not added")
-            << "5" << false << s_from << s_to << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
+            << "5" << false << From << To << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|5|12|34|Ana Novak"};
         row("empty token field: no count, dates or option; a non-date is today")
-            << "" << true << "kein Datum" << s_to << ana << 2 << 0 << issueCalls("", ana) << "12,5"
-            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", "15.03.2025  -  " + s_to, ana})}
+            << "" << true << "kein Datum" << To << ana << 2 << 0 << issueCalls("", ana) << "12,5"
+            << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", "15.03.2025  -  " + To, ana})}
             << QStringList{} << QStringList{"4242|2025-03-15|2025-02-28|3|12|34|Ana Novak"};
         row("blanks in the token field count 0")
-            << "   " << true << s_from << s_to << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
+            << "   " << true << From << To << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "0 + 3 = 3", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|3|12|34|Ana Novak"};
         row("letters in the token field count 0")
-            << "pet" << false << s_from << s_to << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
+            << "pet" << false << From << To << ana << 2 << 0 << issueCalls("103", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "0", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|0|12|34|Ana Novak"};
         row("-5 entered with 3 on the card")
-            << "-5" << true << s_from << s_to << ana << 2 << 0 << issueCalls("98", ana) << "12,5"
+            << "-5" << true << From << To << ana << 2 << 0 << issueCalls("98", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "-5 + 3 = -2", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|-2|12|34|Ana Novak"};
-        row("issue fails at level 2: silent")
-            << "5" << true << s_from << s_to << ana << 2 << 1 << issueCalls("108", ana) << "12,5" << QStringList{}
-            << QStringList{} << QStringList{};
+        row("issue fails at level 2: silent") << "5" << true << From << To << ana << 2 << 1 << issueCalls("108", ana)
+                                              << "12,5" << QStringList{} << QStringList{} << QStringList{};
         row("issue fails at level 1: reported")
-            << "5" << true << s_from << s_to << ana << 1 << 1 << issueCalls("108", ana, 1) << "12,5"
+            << "5" << true << From << To << ana << 1 << 1 << issueCalls("108", ana, 1) << "12,5"
             << QStringList{"Napaka pri izdaji!"} << QStringList{} << QStringList{};
         row("issue fails at level 0: reported")
-            << "5" << true << s_from << s_to << ana << 0 << 1 << issueCalls("108", ana, 0) << "12,5"
+            << "5" << true << From << To << ana << 0 << 1 << issueCalls("108", ana, 0) << "12,5"
             << QStringList{"Napaka pri izdaji!"} << QStringList{} << QStringList{};
         row("50-character name: encoder gets it whole, row and confirmation 40 trimmed")
-            << "5" << true << s_from << s_to << paddedName << 2 << 0 << issueCalls("108", paddedName) << "12,5"
+            << "5" << true << From << To << paddedName << 2 << 0 << issueCalls("108", paddedName) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, longName.left(40)})}
             << QStringList{} << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + longName.left(40)};
         row("empty name: confirmation ends in a carriage return")
-            << "5" << true << s_from << s_to << "" << 2 << 0 << issueCalls("108", "") << "12,5"
+            << "5" << true << From << To << "" << 2 << 0 << issueCalls("108", "") << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ""})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|"};
         row("short day texts are normalised")
@@ -151,11 +155,12 @@ void TestIssue::issueWritesCardSavesRowAndConfirms_data()
             << "28.2.2025" << ana << 2 << 0 << issueCalls("108", ana) << "12,5"
             << QStringList{confirmation({"Kartica ažurirana!", "4242", "5 + 3 = 8", dates, ana})} << QStringList{}
             << QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"};
-        row("first day not a date") << "5" << true << "x" << s_to << ana << 2 << 0 << issueCalls("108", ana).mid(0, 3)
-                                    << "?" << QStringList{} << QStringList{"'x' is not a valid date."} << QStringList{};
-        row("last day not a date") << "5" << true << s_from << "31.02.2025" << ana << 2 << 0
-                                   << issueCalls("108", ana).mid(0, 4) << "?" << QStringList{}
-                                   << QStringList{"'31.02.2025' is not a valid date."} << QStringList{};
+        // A date that is not one stops the issue before the card is touched.
+        row("first day not a date") << "5" << true << "x" << To << ana << 2 << 0 << QStringList{} << "?"
+                                    << QStringList{} << QStringList{"'x' is not a valid date."} << QStringList{};
+        row("last day not a date") << "5" << true << From << "31.02.2025" << ana << 1 << 0 << QStringList{} << "?"
+                                   << QStringList{} << QStringList{"'31.02.2025' is not a valid date."}
+                                   << QStringList{};
     }
 }
 
@@ -188,7 +193,7 @@ void TestIssue::issueWritesCardSavesRowAndConfirms()
 
     namedChild<QPushButton>(form, "btnIzdaja")->click();
 
-    QCOMPARE(fixture.encoder->calls(s_issueMembers), fixture.withHandle(calls));
+    QCOMPARE(fixture.encoder->calls(IssueMembers), fixture.withHandle(calls));
     QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), value);
     QCOMPARE(fixture.dialogs.messages(), messages);
     QCOMPARE(fixture.dialogs.errors(), errors);
@@ -203,12 +208,15 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("errors");
 
-    for (const char *failure : {"ReadCard returns 1", "CardTokens fails"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, level 2").arg(failure))) << failure << 2 << QStringList{};
-        QTest::newRow(qPrintable(QStringLiteral("%1, level 1").arg(failure)))
-            << failure << 1 << QStringList{"Napaka pri izdaji!"};
-    }
+    // Only a reading that the encoder refused, whose own screens have spoken at level 2, stays silent.
+    QTest::newRow("ReadCard returns 1, level 2") << "ReadCard returns 1" << 2 << QStringList{} << QStringList{};
+    QTest::newRow("ReadCard returns 1, level 1")
+        << "ReadCard returns 1" << 1 << QStringList{"Napaka pri izdaji!"} << QStringList{};
+    for (int level : {2, 1, 0})
+        QTest::newRow(qPrintable(QStringLiteral("CardTokens fails, level %1").arg(level)))
+            << "CardTokens fails" << level << QStringList{} << QStringList{"Encoder gone."};
 }
 
 // The earlier reading of another card leaves its tokens in the window: going on would empty this card and
@@ -218,6 +226,7 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
     QFETCH(QString, failure);
     QFETCH(int, level);
     QFETCH(QStringList, messages);
+    QFETCH(QStringList, errors);
     TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
     fixture.logOn(db);
@@ -236,9 +245,9 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
 
     namedChild<QPushButton>(form, "btnIzdaja")->click();
 
-    QVERIFY2(fixture.encoder->calls(s_issueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
+    QVERIFY2(fixture.encoder->calls(IssueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
     QCOMPARE(fixture.dialogs.messages(), messages);
-    QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
+    QCOMPARE(fixture.dialogs.errors(), errors);
     QCOMPARE(NcardRows::read(db), QStringList{});
     QCOMPARE(namedChild<QLabel>(form, "Label3")->text(), QStringLiteral("?"));
 }
@@ -268,13 +277,90 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-03-31|7|12|34|Ana Novak"});
     QCOMPARE(fixture.dialogs.messages().size(), 2);
     QCOMPARE(fixture.dialogs.messages().last(),
-        confirmation({"Kartica ažurirana!", "4242", "2 + 5 = 7", s_from + "  -  31.03.2025", ""}));
+        confirmation({"Kartica ažurirana!", "4242", "2 + 5 = 7", From + "  -  31.03.2025", ""}));
     QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
 }
 
+void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::newRow("never logged on") << "never logged on";
+    QTest::newRow("server stopped") << "server stopped";
+}
+
+void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
+{
+    QFETCH(QString, database);
+    std::optional<PrivatePostgres> server;
+    std::optional<TestDatabase> db;
+    IssuingFixture fixture;
+    if (database == QLatin1String("server stopped")) {
+        if (const QString reason = TestDatabase::unavailableReason(QStringLiteral("postgres")); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        server.emplace();
+        QVERIFY2(server->isRunning(), qPrintable(server->failure()));
+        db.emplace(QStringLiteral("postgres"));
+        fixture.logOn(*db);
+        QVERIFY2(server->stop(), qPrintable(server->failure()));
+    }
+    prepare(fixture);
+    namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(0);
+    fixture.encoder->clearCalls();
+
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+
+    QVERIFY2(fixture.encoder->calls(IssueMembers).isEmpty(), qPrintable(fixture.encoder->calls().join(' ')));
+    QCOMPARE(fixture.dialogs.boxes().size(), 1);
+    const QString error = fixture.dialogs.errors().value(0);
+    if (server)
+        QVERIFY2(error.contains(QLatin1String("connection to server")), qPrintable(error));
+    else
+        QCOMPARE(error, QStringLiteral("Not logged on."));
+    QVERIFY2(
+        !namedChild<QPushButton>(*fixture.window, "btnPrazni")->isEnabled(), qPrintable(fixture.dialogs.transcript()));
+    if (!server)
+        return;
+
+    // Started again, the server takes the next issue on a connection of the same session's own texts.
+    QVERIFY2(server->start(), qPrintable(server->failure()));
+    fixture.dialogs.clear();
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+    QCOMPARE(
+        fixture.encoder->calls({"EmptyCard", "IssueCard"}), fixture.withHandle({"EmptyCard(H,0)", "IssueCard(H,0)"}));
+    QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
+    db->second().close();
+    QVERIFY(db->second().open());
+    QCOMPARE(NcardRows::read(*db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|Ana Novak"});
+}
+
+// A two-digit year in the short date format reads a typed four-digit year as it stands, but would
+// write it back with two digits: the row gets the day the encoder got, not a day read back from text.
+void TestIssue::encoderAndRowGetTheSameDays()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    LocaleFormat::setShortDateFormat(QStringLiteral("dd.MM.yy"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumDo")->setText(QStringLiteral("28.02.25"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(true);
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->setText(QStringLiteral("01.02.1925"));
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(false);
+
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+
+    QCOMPARE(fixture.encoder->calls({"setIssueValidFrom", "setIssueValidTo"}),
+        (QStringList{"setIssueValidFrom(9164)", "setIssueValidTo(" + ToDay + ')'}));
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|1925-02-01|2025-02-28|8|12|34|Ana Novak"});
+}
+
+// The check before the card passes, and the save after it still fails: NCARD is gone.
 void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
 {
+    TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
+    fixture.logOn(db);
+    db.execute(QStringLiteral("DROP TABLE NCARD"));
     prepare(fixture);
     TForm_Main &form = *fixture.window;
     namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("  Ana Novak "));
@@ -287,13 +373,13 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
     QCOMPARE(boxes.at(0).kind, RecordingDialogs::Kind::Message);
     QVERIFY2(boxes.at(0).text.startsWith(QLatin1String("INSERT INTO NCARD")), qPrintable(boxes.at(0).text));
     QCOMPARE(boxes.at(1).kind, RecordingDialogs::Kind::Error);
-    QCOMPARE(boxes.at(1).text, QStringLiteral("Not logged on."));
+    QVERIFY2(boxes.at(1).text.contains(QLatin1String("no such table")), qPrintable(boxes.at(1).text));
     QVERIFY2(
         namedChild<QPushButton>(form, "btnPrazni")->isEnabled(), "the card was issued, so \"Izprazni\" is enabled");
     QCOMPARE(fixture.window->state().StevilkaKartice, 4242);
     QCOMPARE(fixture.window->state().SteviloZetonov, 5);
-    QCOMPARE(fixture.window->state().VeljaOd, s_from);
-    QCOMPARE(fixture.window->state().VeljaDo, s_to);
+    QCOMPARE(fixture.window->state().VeljaOd, From);
+    QCOMPARE(fixture.window->state().VeljaDo, To);
     QCOMPARE(fixture.window->state().ImePriimek, QStringLiteral("Ana Novak"));
 }
 

@@ -145,7 +145,7 @@ private slots:
     void roadKeepsTableAndCardInStepAtEveryClick_data();
     void roadKeepsTableAndCardInStepAtEveryClick();
     void killedServiceFailsTheNextClickAndTheOneAfterAttachesAnew();
-    void stoppedDatabaseServerShowsTheInsertAndTheErrorWithoutConfirmation();
+    void stoppedDatabaseServerRefusesTheIssueUntilItIsBack();
 };
 
 void TestOperatorRoad::initTestCase()
@@ -256,7 +256,7 @@ void TestOperatorRoad::killedServiceFailsTheNextClickAndTheOneAfterAttachesAnew(
     QCOMPARE(cardState(road.bus), expectedCard(108, From, To, {}));
 }
 
-void TestOperatorRoad::stoppedDatabaseServerShowsTheInsertAndTheErrorWithoutConfirmation()
+void TestOperatorRoad::stoppedDatabaseServerRefusesTheIssueUntilItIsBack()
 {
     PrivatePostgres server;
     QVERIFY2(server.isRunning(), qPrintable(server.failure()));
@@ -267,20 +267,27 @@ void TestOperatorRoad::stoppedDatabaseServerShowsTheInsertAndTheErrorWithoutConf
 
     QVERIFY2(server.stop(), qPrintable(server.failure()));
     road.dialogs.clear();
-    road.click("btnIzdaja");
-    const QList<RecordingDialogs::Box> boxes = road.dialogs.boxes();
-    QVERIFY2(boxes.size() == 2 && boxes[0].kind == RecordingDialogs::Kind::Message
-            && boxes[0].text.startsWith(QLatin1String("INSERT INTO NCARD "))
-            && boxes[1].kind == RecordingDialogs::Kind::Error && !boxes[1].text.isEmpty(),
-        qPrintable("the failed count counts as no row; the failed insert shows its statement, then the error, "
-                   "and no confirmation: "
-            + road.dialogs.transcript()));
-    QVERIFY2(cardState(road.bus) == expectedCard(108, From, To, {}), "the encoder had issued the card before the save");
+    road.click("btnBeri");
+    QVERIFY2(road.dialogs.boxes().isEmpty() && road.text("eDuvodi2") == QLatin1String("3"),
+        qPrintable("a reading goes on without the database: " + road.dialogs.transcript()));
+    for (int click = 0; click < 2; ++click) {
+        road.dialogs.clear();
+        road.click("btnIzdaja");
+        QVERIFY2(road.dialogs.boxes().size() == 1 && road.dialogs.errors().value(0).contains("connection to server"),
+            qPrintable("each issue is refused with the server's own text: " + road.dialogs.transcript()));
+        QVERIFY2(cardState(road.bus) == expectedCard(103, {}, {}, {}), "a refused issue leaves the card as it was");
+    }
 
     QVERIFY2(server.start(), qPrintable(server.failure()));
+    road.dialogs.clear();
+    road.click("btnIzdaja");
+    QVERIFY2(road.dialogs.errors().isEmpty(), qPrintable(road.dialogs.transcript()));
+    QCOMPARE(
+        road.dialogs.messages(), QStringList{"Kartica ažurirana!\r2001\r5 + 3 = 8\r" + From + "  -  " + To + "\r"});
+    QCOMPARE(cardState(road.bus), expectedCard(108, From, To, {}));
     db.second().close();
     QVERIFY(db.second().open());
-    QCOMPARE(ncardRows(db.second()), QStringList());
+    QCOMPARE(ncardRows(db.second()), QStringList{"2001|2025-07-01|2025-07-04|8|12|34|"});
 }
 
 KIV_APPLICATION_TEST_MAIN(TestOperatorRoad)

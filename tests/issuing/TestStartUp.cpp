@@ -23,11 +23,11 @@
 
 namespace {
 
-const QByteArray s_key = "qwer";
-const QString s_usage = QStringLiteral("KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User");
+const QByteArray Key = "qwer";
+const QString Usage = QStringLiteral("KIV_DUVODI  SteviloZetonov  IdPlovila IdKupca  DatumOd DatumDo  User");
 // The SQLite database as VELORK.INI names it: a link beside the executable, since a value holds at most
 // 30 characters.
-const QString s_sqliteLink = QStringLiteral("startup.db");
+const QString SqliteLink = QStringLiteral("startup.db");
 
 QString besideExecutable(const QString &name)
 {
@@ -37,23 +37,26 @@ QString besideExecutable(const QString &name)
 void writeSettings(const LogonFields &logon)
 {
     QVERIFY(VelorkFile::write(
-        besideExecutable(QStringLiteral("VELORK.INI")), s_key, logon.database, logon.username, logon.password));
+        besideExecutable(QStringLiteral("VELORK.INI")), Key, logon.database, logon.username, logon.password));
 }
 
 // VELORK.INI beside the executable, with logon texts that reach the test database. PostgreSQL's connect string
-// is longer than a value may be, so its server comes from libpq's own settings and the file names the database.
+// is longer than a value may be, so its server comes from libpq's own settings and the file names the database;
+// over ODBC the file names the data source.
 struct SettingsFile
 {
     explicit SettingsFile(TestDatabase &db, const QString &password = {})
     {
         if (db.backend() == QLatin1String("sqlite")) {
-            QFile::remove(besideExecutable(s_sqliteLink));
-            QFile::link(db.logonDatabase(), besideExecutable(s_sqliteLink));
-            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, s_sqliteLink};
+            QFile::remove(besideExecutable(SqliteLink));
+            QFile::link(db.logonDatabase(), besideExecutable(SqliteLink));
+            fields = {QStringLiteral("kiv"), password.isEmpty() ? QStringLiteral("geslo") : password, SqliteLink};
         } else {
             db.execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON NCARD TO %1").arg(TestDatabase::passwordUser()));
-            host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
-            port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            if (db.backend() == QLatin1String("postgres")) {
+                host = std::make_unique<ScopedEnvironment>("PGHOST", qgetenv("KIV_TEST_PG_HOST"));
+                port = std::make_unique<ScopedEnvironment>("PGPORT", qgetenv("KIV_TEST_PG_PORT"));
+            }
             fields = {TestDatabase::passwordUser(), password.isEmpty() ? TestDatabase::password() : password,
                 db.logonDatabase().section(QLatin1Char('/'), -1)};
         }
@@ -128,6 +131,7 @@ private slots:
     void goodSettingsLogOnWithoutDialog();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection_data();
     void noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection();
+    void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data();
     void wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts();
     void unloadableDriverIsReportedAndProgramRunsOn();
 
@@ -142,13 +146,13 @@ void TestStartUp::init()
     Clock::setToday(QDate(2025, 3, 10));
     Application::setParameters(
         QStringList{"5", "12", "34", QStringLiteral("10.03.2025"), QStringLiteral("13.03.2025"), "user"});
-    m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", s_key);
+    m_key = std::make_unique<ScopedEnvironment>("KIV_VELORK_KEY", Key);
 }
 
 void TestStartUp::cleanup()
 {
     QFile::remove(besideExecutable(QStringLiteral("VELORK.INI")));
-    QFile::remove(besideExecutable(s_sqliteLink));
+    QFile::remove(besideExecutable(SqliteLink));
     Application::setParameters(std::nullopt);
     Clock::setToday(std::nullopt);
     m_key.reset();
@@ -180,7 +184,7 @@ void TestStartUp::commandLineFillsWindowAndLogsOn_data()
     row("seven parameters behave like six", {"5", "12", "34", d10, d13, "user", "extra"}, {"5", d10, d13, "3"},
         {5, 12, 34}, {}, true, false);
     row("five parameters show the usage and end the program", {"5", "12", "34", d10, d13},
-        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + s_usage}, false, true);
+        QStringList{"1"} + afterDefaults, {0, 0, 0}, {"message: " + Usage}, false, true);
     row("letters in parameter 2 stop the start-up", {"5", "abc", "34", d10, d13, "user"},
         QStringList{"5"} + afterDefaults, {5, 0, 0}, {"error: 'abc' is not a valid integer value."}, false, false);
     row("letters in parameter 1 stop the start-up", {"x5", "12", "34", d10, d13, "user"},
@@ -232,8 +236,6 @@ void TestStartUp::commandLineFillsWindowAndLogsOn()
     QCOMPARE(DM->GlavniSession->LogonUsername, loggedOn ? settings.fields.username : QString());
     QVERIFY2(!program.window.state().PrviZagon, "the start-up runs once");
     QCOMPARE(loopEnds(), programEnds);
-    if (programEnds)
-        QVERIFY(Application::terminated());
 }
 
 void TestStartUp::laterActivationDoesNothing_data()
@@ -302,7 +304,7 @@ void TestStartUp::messagesPendingAtStartUpRunNested()
 
 void TestStartUp::goodSettingsLogOnWithoutDialog_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestStartUp::goodSettingsLogOnWithoutDialog()
@@ -344,12 +346,14 @@ void TestStartUp::noSettingsFileShowsEmptyDialogAndCancelLeavesNoConnection()
     QCOMPARE(namedChild<QLineEdit>(program.window, "eDuvodi")->text(), QStringLiteral("5"));
 }
 
+void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts_data()
+{
+    TestDatabase::addBackendRows({QStringLiteral("postgres"), QStringLiteral("odbc")});
+}
+
 void TestStartUp::wrongPasswordShowsServerErrorAndDialogAtMostThreeAttempts()
 {
-    const QString backend = QStringLiteral("postgres");
-    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    TestDatabase db(backend);
+    KIV_TEST_DATABASE(db);
     const SettingsFile settings(db, QStringLiteral("wrong-Pa55"));
     Program program;
     LogonFields retry = settings.fields;

@@ -3,8 +3,10 @@
 #include "platform/ApplicationTitle.h"
 #include "platform/EConvertError.h"
 
-#include <QFile>
+#include <QApplication>
+#include <QIcon>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -33,8 +35,8 @@ private slots:
     void titleForKeepsNameUpToFirstFullStop_data();
     void titleForKeepsNameUpToFirstFullStop();
     void titleIsTheRunningExecutables();
-    void parametersFollowTheProgramName();
-    void iconResourceIsLinkedIn();
+    void parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem();
+    void windowIconIsSet();
 
     void errorBoxTextAddsFullStopAfterLaterCharacters_data();
     void errorBoxTextAddsFullStopAfterLaterCharacters();
@@ -79,15 +81,21 @@ void TestApplication::titleIsTheRunningExecutables()
     QCOMPARE(ApplicationTitle::current(), QStringLiteral("Testapplication"));
 }
 
-void TestApplication::parametersFollowTheProgramName()
+void TestApplication::parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem()
 {
-    QCOMPARE(Application::parameters(), QStringList({QStringLiteral("5"), QStringLiteral("two words")}));
+    QCOMPARE(Application::parameters(),
+        QStringList({"5", "two words", "-reverse", "-style", "windows", "-platform", "minimal", "čšž"}));
+    QVERIFY2(!QGuiApplication::isRightToLeft(), "-reverse among the parameters must not mirror the layout");
+    QVERIFY2(QApplication::style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0,
+        "-style among the parameters must not choose the style");
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
 }
 
-void TestApplication::iconResourceIsLinkedIn()
+void TestApplication::windowIconIsSet()
 {
-    QVERIFY2(QFile::exists(QStringLiteral(":/kiv/kiv_duvodi.svg")),
-        "the window icon's resource must be linked in from the static library");
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32)}));
 }
 
 void TestApplication::errorBoxTextAddsFullStopAfterLaterCharacters_data()
@@ -193,16 +201,23 @@ void TestApplication::terminateEndsTheLoopAfterTheHandlerReturns()
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY2(handlerFinished, "the handler that terminates runs to its end");
-    QVERIFY(Application::terminated());
 }
 
 int main(int argc, char **argv)
 {
+    // Parameters that Qt would take for its own options.
     static char programName[] = "TestApplication";
     static char count[] = "5";
     static char words[] = "two words";
-    static char *applicationArguments[] = {programName, count, words, nullptr};
-    static int applicationArgumentCount = 3;
+    static char reverse[] = "-reverse";
+    static char style[] = "-style";
+    static char styleName[] = "windows";
+    static char platform[] = "-platform";
+    static char platformName[] = "minimal";
+    static char letters[] = "čšž";
+    static char *applicationArguments[]
+        = {programName, count, words, reverse, style, styleName, platform, platformName, letters, nullptr};
+    static int applicationArgumentCount = 9;
     Application app(applicationArgumentCount, applicationArguments);
     TestApplication test;
     QTEST_SET_MAIN_SOURCE_PATH

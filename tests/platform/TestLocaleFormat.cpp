@@ -105,9 +105,10 @@ void TestLocaleFormat::loadFromEnvironmentReadsTheCLocale()
     LocaleFormat::loadFromEnvironment();
     qputenv("LC_ALL", saved);
 
-    QCOMPARE(LocaleFormat::shortDateFormat(), QStringLiteral("MM/dd/yy"));
-    QCOMPARE(LocaleFormat::longTimeFormat(), QStringLiteral("HH:mm:ss"));
-    QCOMPARE(LocaleFormat::decimalSeparator(), QLatin1Char('.'));
+    // Short date "MM/dd/yy", long time "HH:mm:ss", decimal point.
+    QCOMPARE(LocaleFormat::dateTimeToText(QDateTime(QDate(2025, 3, 9), QTime(7, 5, 4))),
+        QStringLiteral("03/09/25 07:05:04"));
+    QCOMPARE(LocaleFormat::fixedNumber(1.5), QStringLiteral("1.50"));
 }
 
 void TestLocaleFormat::dayNumberCountsFromTheEncoderEpoch_data()
@@ -185,8 +186,7 @@ void TestLocaleFormat::textToDateAcceptsDatesInTheFormatsOrder_data()
                            << "" << none;
     QTest::newRow("blank") << "dd.MM.yyyy"
                            << " " << none;
-    QTest::newRow("full-width digits") << "dd.MM.yyyy"
-                                       << QString::fromUtf8("１.２.２０２５") << none;
+    QTest::newRow("full-width digits") << "dd.MM.yyyy" << QString::fromUtf8("１.２.２０２５") << none;
     QTest::newRow("31 February") << "dd.MM.yyyy"
                                  << "31.02.2025" << none;
     QTest::newRow("29 February of a common year") << "dd.MM.yyyy"

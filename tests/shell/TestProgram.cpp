@@ -1,17 +1,23 @@
+#include "FakeEncoder.h"
 #include "NcardTable.h"
 #include "OpenWatch.h"
 #include "PrivateBus.h"
+#include "PrivatePostgres.h"
+#include "SilentListener.h"
 #include "TestDatabase.h"
 #include "VelorkFile.h"
 #include "XvfbDisplay.h"
 #include "encoder/EncoderBus.h"
+#include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -26,21 +32,29 @@ const QString MainWindowTitle = QStringLiteral("Izdajanje žetonov");
 const QString BoxTitle = QStringLiteral("Kiv_duvodi");
 const QString LogonTitle = QStringLiteral("Oracle Logon");
 const QByteArray Key = "Kv7q";
-// The middle of the button "Izdaja žetonov/veljavnost": its place on the tab page in the form (280, 140;
-// 190 x 30), plus the page's place in the window, below the tab bar.
-const QPoint IssueButton(6 + 280 + 95, 6 + 25 + 140 + 15);
-// The middle of the button "Login" on the same page (8, 140; 120 x 30).
-const QPoint LoginButton(6 + 8 + 60, 6 + 25 + 140 + 15);
+// The logon gives up on a server that never answers after 10 s; the start-up before it takes a few.
+constexpr int LogonBound = 25000;
 // A demo card of the stand-in service, with 12 tokens on it.
 constexpr int HotelGuestCard = 1002;
+const QString HotelGuestRow = QStringLiteral("1002|2025-07-01|2025-07-04|17|12|34|");
 
 // The first parameters of "5 12 34 DatumOd DatumDo operater", the dates in the short date format of the
-// locale that the program inherits from this test.
-QStringList commandLine(int count)
+// locale that the program inherits from this test; a last day may be given instead.
+QStringList commandLine(int count, const QString &lastDay = LocaleFormat::dateToText(QDate(2025, 7, 4)))
 {
-    return QStringList{"5", "12", "34", LocaleFormat::dateToText(QDate(2025, 7, 1)),
-        LocaleFormat::dateToText(QDate(2025, 7, 4)), "operater"}
-        .mid(0, count);
+    return QStringList{"5", "12", "34", LocaleFormat::dateToText(QDate(2025, 7, 1)), lastDay, "operater"}.mid(0, count);
+}
+
+// The middle of a control in the main window, from the program's own window laid out on this test's
+// screen: Qt draws the controls itself, so the X server knows only the window.
+QPoint centreOf(const char *control)
+{
+    TForm_Main window(std::make_unique<FakeEncoder>());
+    window.show();
+    const QWidget *widget = window.findChild<QWidget *>(QLatin1String(control));
+    if (!widget)
+        qFatal("the main window has no %s", control);
+    return widget->mapTo(&window, widget->rect().center());
 }
 
 // The program holds a connection to the database: the SQLite file is open in it, or PostgreSQL has a
@@ -99,21 +113,35 @@ public:
 
     // VELORK.INI with a connect string for the database, its user name and a password, scrambled under the
     // key the program is given. A stored text holds at most 30 characters: the SQLite file is reached
-    // through a link beside the program, and PostgreSQL's socket folder comes from libpq's own settings.
+    // through a link beside the program, PostgreSQL's socket folder comes from libpq's own settings, and an
+    // ODBC data source from the odbc.ini that the program inherits.
     bool install(const TestDatabase &db)
     {
-        QString connectString = QStringLiteral("ncard.db");
-        m_environment.insert(QStringLiteral("KIV_DB_DRIVER"), db.driver());
         if (db.backend() == QLatin1String("sqlite")) {
-            if (!QFile::link(db.logonDatabase(), folder.filePath(connectString)))
-                return false;
-        } else {
-            connectString = db.logonDatabase().section(QLatin1Char('/'), -1);
-            m_environment.insert(QStringLiteral("PGHOST"), qEnvironmentVariable("KIV_TEST_PG_HOST"));
-            m_environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("KIV_TEST_PG_PORT"));
+            const QString connectString = QStringLiteral("ncard.db");
+            return QFile::link(db.logonDatabase(), folder.filePath(connectString))
+                && install(db.driver(), connectString, db.username());
         }
+        if (db.backend() == QLatin1String("odbc"))
+            return install(db.driver(), db.logonDatabase(), db.username());
+        return installPostgres(db.logonDatabase().section(QLatin1Char('/'), -1),
+            qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), db.username());
+    }
+
+    // PostgreSQL's socket folder and port come from libpq's own settings.
+    bool installPostgres(const QString &database, const QString &socketFolder, const QString &port,
+        const QString &username = QStringLiteral("kiv"))
+    {
+        m_environment.insert(QStringLiteral("PGHOST"), socketFolder);
+        m_environment.insert(QStringLiteral("PGPORT"), port);
+        return install(QStringLiteral("QPSQL"), database, username);
+    }
+
+    bool install(const QString &driver, const QString &connectString, const QString &username)
+    {
+        m_environment.insert(QStringLiteral("KIV_DB_DRIVER"), driver);
         return VelorkFile::write(settingsFile(), Key, connectString,
-            db.username().isEmpty() ? QStringLiteral("kiv") : db.username(), QStringLiteral("password"));
+            username.isEmpty() ? QStringLiteral("kiv") : username, QStringLiteral("password"));
     }
 
     void start(const QStringList &parameters)
@@ -160,29 +188,57 @@ private slots:
     void confirmedIssueOutlivesTheKilledProgram_data();
     void confirmedIssueOutlivesTheKilledProgram();
     void fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase();
+    void stoppedServerRefusesTheIssueAndTheRestartedOneTakesTheNext();
+    void lastDayNotADateLeavesCardAndTable();
+    void silentServerEndsTheLogonWithinItsBound();
+    void parametersThatLookLikeQtOptionsAreTheProgramsOwn_data();
+    void parametersThatLookLikeQtOptionsAreTheProgramsOwn();
     void windowWaitingOnAHungEncoderRepaintsAndTakesNoClick();
 
 private:
-    // Starts the program with six parameters, the hotel guest's card in the encoder, and waits until its
-    // window is shown and it has logged on.
-    bool startLoggedOn(InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow);
+    // Starts the program, the hotel guest's card in the encoder, and waits until its window is shown and it
+    // has logged on.
+    bool startLoggedOn(InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow,
+        const QStringList &parameters = commandLine(6));
     // Starts the program with six parameters and issues to the hotel guest's card with a click on the issue
-    // button; returns the confirmation box, 0 when none came.
-    XvfbDisplay::Window issueThroughTheWindow(
-        InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow);
+    // button; returns the box that follows, 0 when none came.
+    XvfbDisplay::Window issueThroughTheWindow(InstalledProgram &installed, TestDatabase &db,
+        XvfbDisplay::Window &mainWindow, const QStringList &parameters = commandLine(6));
+    // Clicks the issue button and returns the box that follows, 0 when none came.
+    XvfbDisplay::Window clickIssue(InstalledProgram &installed, XvfbDisplay::Window mainWindow);
+    // Answers the box with OK; false when it stays.
+    bool dismiss(InstalledProgram &installed, XvfbDisplay::Window box);
+
+    QPoint m_issueButton;
+    QPoint m_loginButton;
 };
 
 void TestProgram::initTestCase()
 {
     LocaleFormat::loadFromEnvironment();
+    m_issueButton = centreOf("btnIzdaja");
+    m_loginButton = centreOf("btnLogin");
 }
 
-bool TestProgram::startLoggedOn(InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
+XvfbDisplay::Window TestProgram::clickIssue(InstalledProgram &installed, XvfbDisplay::Window mainWindow)
+{
+    if (!installed.display.click(mainWindow, m_issueButton))
+        return 0;
+    return installed.display.waitForWindow(BoxTitle);
+}
+
+bool TestProgram::dismiss(InstalledProgram &installed, XvfbDisplay::Window box)
+{
+    return installed.display.pressKeys(box, QStringLiteral("Return")) && installed.display.waitUntilGone(box);
+}
+
+bool TestProgram::startLoggedOn(
+    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow, const QStringList &parameters)
 {
     if (!installed.install(db))
         return false;
     installed.bus.control().insertCard(HotelGuestCard);
-    installed.start(commandLine(6));
+    installed.start(parameters);
 
     mainWindow = installed.display.waitForWindow(MainWindowTitle);
     if (!mainWindow) {
@@ -198,16 +254,16 @@ bool TestProgram::startLoggedOn(InstalledProgram &installed, TestDatabase &db, X
 }
 
 XvfbDisplay::Window TestProgram::issueThroughTheWindow(
-    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow)
+    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow, const QStringList &parameters)
 {
-    if (!startLoggedOn(installed, db, mainWindow) || !installed.display.click(mainWindow, IssueButton))
+    if (!startLoggedOn(installed, db, mainWindow, parameters))
         return 0;
-    return installed.display.waitForWindow(BoxTitle);
+    return clickIssue(installed, mainWindow);
 }
 
 void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest()
@@ -221,12 +277,11 @@ void TestProgram::startsLoggedOnIssuesFromItsWindowAndEndsOnCloseRequest()
     QVERIFY2(confirmation, "a click on the issue button of the logged-on window confirms the issue in a box");
     QVERIFY2(installed.display.windowsNamed(LogonTitle).isEmpty(),
         "with user name and password in VELORK.INI the program logs on without its dialog");
-    QVERIFY2(ncardRows(db.second()) == QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"},
+    QVERIFY2(ncardRows(db.second()) == QStringList{HotelGuestRow},
         "the row holds the command line's tokens (plus the card's 12), vessel, customer and dates");
     QCOMPARE(installed.bus.cardInFile(HotelGuestCard)["CardTokens"].toInt(), 5 + 12 + 100);
 
-    QVERIFY(installed.display.pressKeys(confirmation, QStringLiteral("Return")));
-    QVERIFY(installed.display.waitUntilGone(confirmation));
+    QVERIFY(dismiss(installed, confirmation));
     installed.display.requestClose(mainWindow);
     QVERIFY2(installed.endedWithZero(), "a close request ends the program with exit code 0");
 }
@@ -251,7 +306,7 @@ void TestProgram::confirmedIssueOutlivesTheKilledProgram()
     {
         QSqlDatabase fresh = QSqlDatabase::cloneDatabase(db.second(), name);
         QVERIFY2(fresh.open(), qPrintable(fresh.lastError().text()));
-        QVERIFY2(ncardRows(fresh) == QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"},
+        QVERIFY2(ncardRows(fresh) == QStringList{HotelGuestRow},
             "a confirmed row is permanent, whatever becomes of the program afterwards");
     }
     QSqlDatabase::removeDatabase(name);
@@ -272,6 +327,109 @@ void TestProgram::fiveParametersShowTheUsageAndEndWithoutSettingsOrDatabase()
     QVERIFY(installed.display.pressKeys(usage, QStringLiteral("Return")));
     QVERIFY2(installed.endedWithZero(), "OK on the usage box ends the program with exit code 0");
     QVERIFY2(!openings.waitForOpen(0), "a start-up that ends at the usage opens neither VELORK.INI nor the database");
+}
+
+// The server stops while the program runs: the issue is refused before the card is touched, and once the
+// server is back the next click issues and saves, with no restart of the program.
+void TestProgram::stoppedServerRefusesTheIssueAndTheRestartedOneTakesTheNext()
+{
+    if (const QString reason = TestDatabase::unavailableReason(QStringLiteral("postgres")); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    PrivatePostgres server;
+    QVERIFY2(server.isRunning(), qPrintable(server.failure()));
+    TestDatabase db(QStringLiteral("postgres"));
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    QVERIFY(installed.install(db));
+    installed.bus.control().insertCard(HotelGuestCard);
+    installed.start(commandLine(6));
+    const XvfbDisplay::Window mainWindow = installed.display.waitForWindow(MainWindowTitle);
+    QVERIFY(mainWindow);
+    QVERIFY2(QTest::qWaitFor([&] { return holdsConnection(db, installed.program.processId()); }, ProgramTimeout),
+        "the program logs on");
+
+    QVERIFY2(server.stop(), qPrintable(server.failure()));
+    const XvfbDisplay::Window refusal = clickIssue(installed, mainWindow);
+    QVERIFY2(refusal, "the issue on a stopped server ends in a box");
+    QCOMPARE(installed.bus.cardInFile(HotelGuestCard)["CardTokens"].toInt(), 12 + 100);
+    QVERIFY(dismiss(installed, refusal));
+
+    QVERIFY2(server.start(), qPrintable(server.failure()));
+    const XvfbDisplay::Window confirmation = clickIssue(installed, mainWindow);
+    QVERIFY2(confirmation, "the issue after the server's return ends in a box");
+    QCOMPARE(installed.bus.cardInFile(HotelGuestCard)["CardTokens"].toInt(), 5 + 12 + 100);
+    db.second().close();
+    QVERIFY(db.second().open());
+    QVERIFY2(ncardRows(db.second()) == QStringList{HotelGuestRow}, "the confirmed issue is saved on the same run");
+    QVERIFY(dismiss(installed, confirmation));
+}
+
+void TestProgram::lastDayNotADateLeavesCardAndTable()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+
+    XvfbDisplay::Window mainWindow = 0;
+    const XvfbDisplay::Window error
+        = issueThroughTheWindow(installed, db, mainWindow, commandLine(6, QStringLiteral("kein-Datum")));
+    QVERIFY2(error, "a last day that is not a date ends the issue in a box");
+    QCOMPARE(installed.bus.cardInFile(HotelGuestCard)["CardTokens"].toInt(), 12 + 100);
+    QCOMPARE(ncardRows(db.second()), QStringList());
+    QVERIFY(dismiss(installed, error));
+}
+
+// A server that takes the connection and never answers: the logon's first attempt gives up after its
+// timeout, shows the failure, and the logon goes on with its dialog.
+void TestProgram::silentServerEndsTheLogonWithinItsBound()
+{
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    const QString port = QStringLiteral("5432");
+    SilentListener silent(installed.folder.filePath(QStringLiteral(".s.PGSQL.") + port));
+    QVERIFY2(silent.isListening(), qPrintable(silent.failure()));
+    QVERIFY(installed.installPostgres(QStringLiteral("kiv"), installed.folder.path(), port));
+
+    QElapsedTimer clock;
+    clock.start();
+    installed.start(commandLine(6));
+    const XvfbDisplay::Window failure = installed.display.waitForWindow(BoxTitle);
+    QVERIFY2(
+        failure, qPrintable("the failed logon shows a box; on the screen: " + installed.display.titles().join(' ')));
+    QVERIFY2(clock.elapsed() < LogonBound, qPrintable(QStringLiteral("the logon took %1 ms").arg(clock.elapsed())));
+    QVERIFY(dismiss(installed, failure));
+
+    const XvfbDisplay::Window logon = installed.display.waitForWindow(LogonTitle);
+    QVERIFY2(logon, "after the failed attempt the logon dialog comes");
+    QVERIFY(installed.display.pressKeys(logon, QStringLiteral("Escape")));
+    QVERIFY(installed.display.waitUntilGone(logon));
+    QVERIFY2(installed.display.windowsNamed(MainWindowTitle).size() == 1, "the program runs on without a connection");
+}
+
+void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn_data()
+{
+    QTest::addColumn<QStringList>("parameters");
+
+    QTest::newRow("-reverse as the sixth") << commandLine(5) + QStringList{"-reverse"};
+    QTest::newRow("-platform offscreen as the sixth and after")
+        << commandLine(5) + QStringList{"-platform", "offscreen"};
+    QTest::newRow("-style fusion as the sixth and after") << commandLine(5) + QStringList{"-style", "fusion"};
+}
+
+// Taken by Qt, the options would leave five parameters (the usage box instead of the window) or put the
+// window off the screen.
+void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn()
+{
+    QFETCH(QStringList, parameters);
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    TestDatabase db(QStringLiteral("sqlite"));
+
+    XvfbDisplay::Window mainWindow = 0;
+    const XvfbDisplay::Window confirmation = issueThroughTheWindow(installed, db, mainWindow, parameters);
+    QVERIFY2(
+        confirmation, qPrintable("the issue is confirmed; on the screen: " + installed.display.titles().join(' ')));
+    QCOMPARE(ncardRows(db.second()), QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"});
 }
 
 void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
@@ -302,7 +460,7 @@ void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
 
     QCOMPARE(::kill(static_cast<pid_t>(service), SIGSTOP), 0);
     const auto resume = qScopeGuard([service] { ::kill(static_cast<pid_t>(service), SIGCONT); });
-    QVERIFY(installed.display.click(mainWindow, IssueButton));
+    QVERIFY(installed.display.click(mainWindow, m_issueButton));
     QVERIFY2(monitorShows("member=ReadCard"), "the issue begins with the reading of the card");
 
     // What the window shows once it has painted what the click changed.
@@ -322,7 +480,7 @@ void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
         "while the encoder does not answer, the window paints again what another window covered");
 
     // A click on a button that has its own encoder call.
-    QVERIFY(installed.display.click(mainWindow, LoginButton));
+    QVERIFY(installed.display.click(mainWindow, m_loginButton));
     QTest::qWait(500);
     QCOMPARE(::kill(static_cast<pid_t>(service), SIGCONT), 0);
     const XvfbDisplay::Window confirmation = installed.display.waitForWindow(BoxTitle);
@@ -341,5 +499,5 @@ void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
     monitor.waitForFinished();
 }
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_MAIN(TestProgram)
 #include "TestProgram.moc"

@@ -15,8 +15,9 @@ namespace {
 
 std::atomic<int> s_fixtureCount{0};
 
-const QString s_sqlite = QStringLiteral("sqlite");
-const QString s_postgres = QStringLiteral("postgres");
+const QString Sqlite = QStringLiteral("sqlite");
+const QString Postgres = QStringLiteral("postgres");
+const QString Odbc = QStringLiteral("odbc");
 
 [[noreturn]] void fail(const QString &what, const QSqlError &error)
 {
@@ -43,7 +44,9 @@ QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values)
 
 QString driverOf(const QString &backend)
 {
-    return backend == s_sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (backend == Sqlite)
+        return QStringLiteral("QSQLITE");
+    return backend == Odbc ? QStringLiteral("QODBC") : QStringLiteral("QPSQL");
 }
 
 // A connection to the harness's server as its superuser.
@@ -75,20 +78,27 @@ void administer(const QString &sql)
 
 QStringList TestDatabase::backends()
 {
-    return {s_sqlite, s_postgres};
+    return {Sqlite, Postgres};
 }
 
-void TestDatabase::addBackendRows()
+QStringList TestDatabase::backendsWithOdbc()
+{
+    return backends() << Odbc;
+}
+
+void TestDatabase::addBackendRows(const QStringList &backends)
 {
     QTest::addColumn<QString>("backend");
-    for (const QString &backend : backends())
+    for (const QString &backend : backends)
         QTest::newRow(qPrintable(backend)) << backend;
 }
 
 QString TestDatabase::unavailableReason(const QString &backend)
 {
-    if (backend == s_postgres && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
+    if (backend != Sqlite && qEnvironmentVariable("KIV_TEST_PG_HOST").isEmpty())
         return QStringLiteral("KIV_TEST_PG_HOST is not set: start scripts/pg-harness for the PostgreSQL tests");
+    if (backend == Odbc && !QSqlDatabase::isDriverAvailable(driverOf(backend)))
+        return QStringLiteral("Qt's ODBC driver is not installed (libqt6sql6-odbc)");
     return {};
 }
 
@@ -118,11 +128,11 @@ TestDatabase::TestDatabase(const QString &backend)
       m_secondName(QStringLiteral("kiv_test_second_%1").arg(m_id)),
       m_driver("KIV_DB_DRIVER", driverOf(backend).toUtf8())
 {
-    if (backend != s_sqlite && backend != s_postgres)
+    if (backend != Sqlite && backend != Postgres && backend != Odbc)
         throw std::runtime_error("Unknown test backend " + backend.toStdString());
-    if (backend == s_sqlite) {
-        if (!m_folder.isValid())
-            throw std::runtime_error("Cannot create a temporary folder for the SQLite database");
+    if (!m_folder.isValid())
+        throw std::runtime_error("Cannot create a temporary folder for the test database");
+    if (backend == Sqlite) {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver(), m_secondName);
         db.setDatabaseName(logonDatabase());
         if (!db.open())
@@ -131,6 +141,8 @@ TestDatabase::TestDatabase(const QString &backend)
         m_pgDatabase = QStringLiteral("kiv_t%1_%2").arg(QCoreApplication::applicationPid()).arg(m_id);
         administer(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
         addPostgres(m_secondName, m_pgDatabase);
+        if (backend == Odbc)
+            writeDataSource();
     }
     resetNcard();
 }
@@ -161,22 +173,45 @@ QString TestDatabase::driver() const
 
 QString TestDatabase::logonDatabase() const
 {
-    if (m_backend == s_sqlite)
+    if (m_backend == Sqlite)
         return m_folder.filePath(QStringLiteral("ncard.db"));
+    if (m_backend == Odbc)
+        return dataSource();
     return QStringLiteral("%1:%2/%3")
         .arg(qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), m_pgDatabase);
 }
 
 QString TestDatabase::username() const
 {
-    return m_backend == s_sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
+    return m_backend == Sqlite ? QString() : qEnvironmentVariable("KIV_TEST_PG_USER");
 }
 
 void TestDatabase::setLogon(TOracleSession &session, const QString &password) const
 {
     session.LogonDatabase = logonDatabase();
-    session.LogonUsername = m_backend == s_sqlite ? QStringLiteral("kiv") : username();
+    session.LogonUsername = m_backend == Sqlite ? QStringLiteral("kiv") : username();
     session.LogonPassword = password;
+}
+
+// unixODBC keeps what it has read of a data source for the process's life, so each fixture names its own.
+QString TestDatabase::dataSource() const
+{
+    return QStringLiteral("kiv_test_%1").arg(m_id);
+}
+
+// A user data source in the fixture's folder for unixODBC, through PostgreSQL's ODBC driver as the system
+// registered it, to the fixture's database on the harness's socket.
+void TestDatabase::writeDataSource()
+{
+    const QString path = m_folder.filePath(QStringLiteral("odbc.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw std::runtime_error("Cannot write " + path.toStdString());
+    file.write(QStringLiteral("[%1]\nDriver = PostgreSQL Unicode\nServername = %2\nPort = %3\nDatabase = %4\n")
+                   .arg(dataSource(), qEnvironmentVariable("KIV_TEST_PG_HOST"),
+                       qEnvironmentVariable("KIV_TEST_PG_PORT"), m_pgDatabase)
+                   .toUtf8());
+    m_odbcIni.emplace("ODBCINI", path.toLocal8Bit());
 }
 
 void TestDatabase::resetNcard()

@@ -10,6 +10,9 @@ class EOracleError : public Exception
 public:
     using Exception::Exception;
 
+    // A statement or check on a session that is not logged on.
+    static EOracleError notLoggedOn() { return EOracleError(QStringLiteral("Not logged on")); }
+
     // The text as the database gave it; Qt's own description only when the database gave none.
     static EOracleError fromSqlError(const QSqlError &error)
     {

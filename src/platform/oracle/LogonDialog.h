@@ -14,12 +14,12 @@ class LogonDialog : public QDialog
 public:
     explicit LogonDialog(const LogonFields &fields, QWidget *parent = nullptr);
 
-    LogonFields fields() const;
-
     // Shows the dialog modally with the fields prefilled; on "OK" the fields take the texts as edited.
     static bool run(LogonFields &fields);
 
 private:
+    LogonFields fields() const;
+
     QLineEdit *m_username;
     QLineEdit *m_password;
     QLineEdit *m_database;

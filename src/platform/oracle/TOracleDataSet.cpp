@@ -65,8 +65,9 @@ void TOracleDataSet::ClearVariables()
 
 void TOracleDataSet::requireConnection() const
 {
-    if (!Session || !Session->Connected())
-        throw EOracleError(QStringLiteral("Not logged on"));
+    if (!Session)
+        throw EOracleError::notLoggedOn();
+    Session->RequireConnection();
 }
 
 void TOracleDataSet::execute(QSqlQuery &query) const
@@ -97,10 +98,20 @@ void TOracleDataSet::Open()
 {
     Close();
     requireConnection();
-    QSqlQuery query(Session->database());
-    execute(query);
-    m_onRow = query.next();
-    m_row = query.record();
+    const auto query = [this] {
+        QSqlQuery query(Session->database());
+        execute(query);
+        m_onRow = query.next();
+        m_row = query.record();
+    };
+    // A query changes nothing, so it runs again on a connection opened anew.
+    try {
+        query();
+    } catch (const EOracleError &) {
+        if (!Session->ReconnectIfLost())
+            throw;
+        query();
+    }
     m_active = true;
 }
 
@@ -116,24 +127,36 @@ bool TOracleDataSet::Active() const
     return m_active;
 }
 
-bool TOracleDataSet::Eof() const
-{
-    return !m_onRow;
-}
-
 void TOracleDataSet::ExecSQL()
 {
     Close();
     requireConnection();
+    bool mayHaveRun = false;
+    try {
+        write(mayHaveRun);
+        return;
+    } catch (const EOracleError &) {
+        if (mayHaveRun || !Session->ReconnectIfLost())
+            throw;
+    }
+    write(mayHaveRun);
+}
+
+void TOracleDataSet::write(bool &mayHaveRun) const
+{
     // The query outlives the rollback: PostgreSQL frees its prepared statement only outside a failed transaction.
     QSqlQuery query(Session->database());
-    Session->StartTransaction();
+    const bool inTransaction = Session->StartTransaction();
     try {
         execute(query);
     } catch (const EOracleError &) {
         Session->Rollback();
+        // A server drops a transaction that its lost connection never committed; without one the
+        // statement may have taken effect.
+        mayHaveRun = !inTransaction;
         throw;
     }
+    mayHaveRun = true;
     Session->Commit();
 }
 

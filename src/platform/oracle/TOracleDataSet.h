@@ -30,13 +30,14 @@ public:
     void SetVariable(const QString &name, const QVariant &value);
     void ClearVariables();
 
-    // Runs the query and stays on its first row; raises EOracleError ("Not logged on" without a connection).
+    // Runs the query and stays on its first row; raises EOracleError ("Not logged on" when the session is not
+    // logged on). A query that finds the connection lost runs once more after the session re-connected.
     void Open();
     void Close();
     bool Active() const;
-    bool Eof() const;
     // Runs a statement that returns no rows and commits it at once; a failed one is rolled back.
-    // Raises EOracleError.
+    // Raises EOracleError. It runs once more after a re-connect only when it certainly did not take
+    // effect: its transaction could not begin, or the connection was lost before the commit.
     void ExecSQL();
 
     // The column of the current row as text: "" for null or no row; a date in the short date format,
@@ -49,6 +50,9 @@ private:
     void requireConnection() const;
     // Runs the statement with its bound values on the query; raises EOracleError.
     void execute(QSqlQuery &query) const;
+    // Runs the statement in a transaction of its own where the driver has them; mayHaveRun tells, when it
+    // raises, whether the statement can have taken effect.
+    void write(bool &mayHaveRun) const;
     QVariant field(const QString &column) const;
 
     QVector<QPair<QString, QVariant>> m_variables;

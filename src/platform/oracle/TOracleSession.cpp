@@ -7,18 +7,21 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
 
 namespace {
 
 std::atomic<int> s_sessionCount{0};
 
-const QString s_defaultDriver = QStringLiteral("QSQLITE");
-const QString s_defaultSqliteFile = QStringLiteral("kiv_duvodi.db");
+const QString DefaultDriver = QStringLiteral("QSQLITE");
+// A server that accepts and never answers, or a host that does not, must not hold the logon for long.
+constexpr int ConnectTimeoutSeconds = 10;
+const QString DefaultSqliteFile = QStringLiteral("kiv_duvodi.db");
 
 QString sqliteFile(const QString &logonDatabase)
 {
-    const QString name = logonDatabase.isEmpty() ? s_defaultSqliteFile : logonDatabase;
+    const QString name = logonDatabase.isEmpty() ? DefaultSqliteFile : logonDatabase;
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name);
 }
 
@@ -62,7 +65,7 @@ TOracleSession::~TOracleSession()
 QString TOracleSession::driverName() const
 {
     const QString driver = qEnvironmentVariable("KIV_DB_DRIVER").trimmed();
-    return driver.isEmpty() ? s_defaultDriver : driver;
+    return driver.isEmpty() ? DefaultDriver : driver;
 }
 
 QSqlDatabase TOracleSession::database() const
@@ -72,7 +75,7 @@ QSqlDatabase TOracleSession::database() const
 
 bool TOracleSession::Connected() const
 {
-    return m_connected && database().isOpen();
+    return m_loggedOn && database().isOpen();
 }
 
 void TOracleSession::loadDriver()
@@ -104,6 +107,10 @@ void TOracleSession::configure(QSqlDatabase &db) const
         db.setDatabaseName(file);
     } else if (driver == QLatin1String("QPSQL")) {
         configurePostgres(db, LogonDatabase);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds));
+    } else if (driver == QLatin1String("QODBC")) {
+        db.setDatabaseName(LogonDatabase);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ConnectTimeoutSeconds));
     } else {
         db.setDatabaseName(LogonDatabase);
     }
@@ -115,32 +122,75 @@ void TOracleSession::LogOn()
 {
     LogOff();
     loadDriver();
+    open();
+    m_loggedOn = true;
+}
+
+void TOracleSession::LogOff()
+{
+    if (!m_loggedOn)
+        return;
+    database().close();
+    m_loggedOn = false;
+}
+
+void TOracleSession::open()
+{
     QSqlDatabase db = database();
+    db.close();
+    m_inTransaction = false;
     configure(db);
     const bool opened = db.open();
     db.setPassword(QString());
     if (!opened)
         throw EOracleError::fromSqlError(db.lastError());
-    m_connected = true;
 }
 
-void TOracleSession::LogOff()
+// Qt keeps a connection open after the server has gone; only a statement finds out.
+bool TOracleSession::answers() const
 {
-    if (!m_connected)
-        return;
-    database().close();
-    m_connected = false;
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery probe(db);
+    return probe.exec(db.driver()->dbmsType() == QSqlDriver::Oracle ? QStringLiteral("SELECT 1 FROM DUAL")
+                                                                    : QStringLiteral("SELECT 1"));
 }
 
-void TOracleSession::StartTransaction()
+void TOracleSession::CheckConnection()
+{
+    if (!m_loggedOn)
+        throw EOracleError::notLoggedOn();
+    if (!answers())
+        open();
+}
+
+void TOracleSession::RequireConnection()
+{
+    if (!m_loggedOn)
+        throw EOracleError::notLoggedOn();
+    if (!database().isOpen())
+        open();
+}
+
+bool TOracleSession::ReconnectIfLost()
+{
+    if (!m_loggedOn || answers())
+        return false;
+    open();
+    return true;
+}
+
+bool TOracleSession::StartTransaction()
 {
     QSqlDatabase db = database();
     // Without transactions in the driver every statement stands on its own.
     if (!db.driver()->hasFeature(QSqlDriver::Transactions))
-        return;
+        return false;
     if (!db.transaction())
         throw EOracleError::fromSqlError(db.lastError());
     m_inTransaction = true;
+    return true;
 }
 
 void TOracleSession::Commit()

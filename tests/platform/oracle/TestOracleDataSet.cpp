@@ -1,3 +1,4 @@
+#include "PrivatePostgres.h"
 #include "TestDatabase.h"
 #include "platform/LocaleFormat.h"
 #include "platform/oracle/EOracleError.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString s_insert = QStringLiteral(
+const QString Insert = QStringLiteral(
     "INSERT INTO NCARD (NCARD, VELJA_OD, VELJA_DO, STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK) "
     "VALUES (:NCARD, :VELJA_OD, :VELJA_DO, :STEVILO_ZETONOV, :ID_PLOVILA, :ID_LASTNIKA, :IME_PRIIMEK)");
 
@@ -38,7 +39,7 @@ struct Connection
 
     void insert(int32_t card, const QVariant &from, const QVariant &to, const QVariant &name)
     {
-        run(s_insert,
+        run(Insert,
             {{"NCARD", card}, {"VELJA_OD", from}, {"VELJA_DO", to}, {"STEVILO_ZETONOV", 3}, {"ID_PLOVILA", 12},
                 {"ID_LASTNIKA", 34}, {"IME_PRIIMEK", name}});
     }
@@ -70,6 +71,7 @@ private slots:
     void failedWriteLeavesNothingBehind();
     void fieldAccessByName_data();
     void fieldAccessByName();
+    void serverRestartedOrDownNeverReadsNotLoggedOn();
 };
 
 void TestOracleDataSet::init()
@@ -117,7 +119,7 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/apostrophes")))
             << backend << QStringLiteral("O'Brien'; DROP TABLE NCARD; --");
         QTest::newRow(qPrintable(backend + QStringLiteral("/empty"))) << backend << QString("");
@@ -134,14 +136,15 @@ void TestOracleDataSet::boundValuesRoundTripUnchanged()
     const int32_t least = std::numeric_limits<int32_t>::min();
     const int32_t most = std::numeric_limits<int32_t>::max();
 
-    connection.run(s_insert,
+    connection.run(Insert,
         {{"NCARD", -7}, {"VELJA_OD", QDate(2024, 5, 1)}, {"VELJA_DO", QDate(2024, 5, 4)}, {"STEVILO_ZETONOV", 0},
             {"ID_PLOVILA", least}, {"ID_LASTNIKA", most}, {"IME_PRIIMEK", name}});
     connection.run(
         QStringLiteral("SELECT STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-7"));
 
     TOracleDataSet &row = connection.dataSet;
-    QVERIFY2(!row.Eof(), "the row written with a negative card number is found by that number");
+    QVERIFY2(!row.FieldAsString(QStringLiteral("ID_LASTNIKA")).isEmpty(),
+        "the row written with a negative card number is found by that number");
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ID_PLOVILA")), least);
     QCOMPARE(row.FieldAsInteger(QStringLiteral("ID_LASTNIKA")), most);
     QCOMPARE(row.FieldAsString(QStringLiteral("ID_PLOVILA")), QStringLiteral("-2147483648"));
@@ -158,7 +161,7 @@ void TestOracleDataSet::dateAndNullFieldsAsText_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    for (const QString &backend : TestDatabase::backends()) {
+    for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/dd.MM.yyyy")))
             << backend << QStringLiteral("dd.MM.yyyy") << QStringLiteral("01.05.2024");
         QTest::newRow(qPrintable(backend + QStringLiteral("/MM/dd/yy")))
@@ -294,7 +297,7 @@ void TestOracleDataSet::fieldAccessByName()
 
     connection.run(QStringLiteral("SELECT NCARD, IME_PRIIMEK FROM NCARD  WHERE NCARD=5"));
     QVERIFY(row.Active());
-    QVERIFY(row.Eof());
+    QVERIFY2(row.FieldAsString(QStringLiteral("NCARD")).isEmpty(), "no row: even the key column reads empty");
     QCOMPARE(row.FieldAsString(QStringLiteral("IME_PRIIMEK")), QString());
     QCOMPARE(row.FieldAsInteger(QStringLiteral("NCARD")), 0);
 
@@ -302,6 +305,47 @@ void TestOracleDataSet::fieldAccessByName()
     row.Close();
     QVERIFY(!row.Active());
     QCOMPARE(row.FieldAsString(QStringLiteral("IME_PRIIMEK")), QString());
+}
+
+// Qt keeps the connection of a restarted server open: the statements find it lost, and the session logs
+// on again with its own texts. While the server is down the error is the client library's, and the
+// session stays logged on, so the server's return needs no new logon.
+void TestOracleDataSet::serverRestartedOrDownNeverReadsNotLoggedOn()
+{
+    if (const QString reason = TestDatabase::unavailableReason(QStringLiteral("postgres")); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    PrivatePostgres server;
+    QVERIFY2(server.isRunning(), qPrintable(server.failure()));
+    TestDatabase db(QStringLiteral("postgres"));
+    Connection connection(db);
+    connection.insert(1, QDate(2025, 2, 1), QDate(2025, 2, 28), QStringLiteral("Ana"));
+    const QString count = QStringLiteral("SELECT COUNT(NCARD) ST FROM NCARD ");
+    const auto restart = [&] { return server.stop() && server.start(); };
+
+    QVERIFY2(restart(), qPrintable(server.failure()));
+    QCOMPARE(TestDatabase::errorOf([&] { connection.run(count); }), QString());
+    QCOMPARE(connection.dataSet.FieldAsInteger(QStringLiteral("ST")), 1);
+
+    QVERIFY2(restart(), qPrintable(server.failure()));
+    QCOMPARE(TestDatabase::errorOf([&] { connection.insert(2, QDate(2025, 3, 1), QDate(2025, 3, 2), {}); }), QString());
+    db.second().close();
+    QVERIFY(db.second().open());
+    QVERIFY2(db.rows(QStringLiteral("SELECT NCARD FROM NCARD ORDER BY NCARD")) == (QVector<QVariantList>{{1}, {2}}),
+        "a write whose transaction could not begin on the lost connection runs once on the new one");
+
+    QVERIFY2(server.stop(), qPrintable(server.failure()));
+    for (const QString &statement : {count, Insert, count}) {
+        const QString error = TestDatabase::errorOf([&] {
+            statement == count ? connection.run(count) : connection.insert(3, QDate(2025, 4, 1), QDate(2025, 4, 2), {});
+        });
+        QVERIFY2(error.contains(QLatin1String("connection to server")), qPrintable(error));
+    }
+    QVERIFY(!connection.session.Connected());
+
+    QVERIFY2(server.start(), qPrintable(server.failure()));
+    QCOMPARE(TestDatabase::errorOf([&] { connection.run(count); }), QString());
+    QCOMPARE(connection.dataSet.FieldAsInteger(QStringLiteral("ST")), 2);
+    QVERIFY(connection.session.Connected());
 }
 
 QTEST_MAIN(TestOracleDataSet)

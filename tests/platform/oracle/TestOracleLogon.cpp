@@ -79,7 +79,7 @@ private slots:
 
 void TestOracleLogon::goodCredentialsLogOnWithoutDialog_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestOracleLogon::goodCredentialsLogOnWithoutDialog()
@@ -134,7 +134,7 @@ void TestOracleLogon::missingTextShowsDialogPrefilled()
 
 void TestOracleLogon::refusalShowsServerTextThenDialogAgain_data()
 {
-    TestDatabase::addBackendRows();
+    TestDatabase::addBackendRows(TestDatabase::backendsWithOdbc());
 }
 
 void TestOracleLogon::refusalShowsServerTextThenDialogAgain()

@@ -1,4 +1,5 @@
 #include "ScopedEnvironment.h"
+#include "SilentListener.h"
 #include "TestDatabase.h"
 #include "platform/oracle/EOracleError.h"
 #include "platform/oracle/TOracleSession.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestOracleSession : public QObject
@@ -23,6 +25,8 @@ private slots:
     void logOffAndFreeingReleaseTheConnection_data();
     void logOffAndFreeingReleaseTheConnection();
     void sessionsAreIndependent();
+    void silentServerEndsTheLogonWithTheClientsTimeout();
+    void unknownDataSourceFailsWithTheDriverManagersText();
 };
 
 void TestOracleSession::unloadableDriverRaises_data()
@@ -162,6 +166,45 @@ void TestOracleSession::sessionsAreIndependent()
 
     QVERIFY2(one.Connected(), "each session has a connection of its own");
     QCOMPARE(one.database().databaseName(), first.logonDatabase());
+}
+
+// A socket that takes the connection and never answers: without a connect timeout the logon would wait
+// for good.
+void TestOracleSession::silentServerEndsTheLogonWithTheClientsTimeout()
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        QSKIP("no PostgreSQL driver");
+    QTemporaryDir folder;
+    SilentListener silent(folder.filePath(QStringLiteral(".s.PGSQL.5432")));
+    QVERIFY2(silent.isListening(), qPrintable(silent.failure()));
+    ScopedEnvironment driver("KIV_DB_DRIVER", "QPSQL");
+    TOracleSession session;
+    session.LogonUsername = QStringLiteral("kiv");
+    session.LogonPassword = QStringLiteral("password");
+    session.LogonDatabase = folder.path() + QStringLiteral(":5432/kiv");
+
+    const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
+
+    QVERIFY2(error.contains(QLatin1String("timeout")), qPrintable(error));
+    QVERIFY(!session.Connected());
+}
+
+// An admin's likeliest slip on the ODBC road: VELORK.INI names a data source that odbc.ini lacks.
+void TestOracleSession::unknownDataSourceFailsWithTheDriverManagersText()
+{
+    const QString backend = QStringLiteral("odbc");
+    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TestDatabase db(backend);
+    TOracleSession session;
+    db.setLogon(session, QStringLiteral("secret-Pa55"));
+    session.LogonDatabase = QStringLiteral("kiv_no_such_source");
+
+    const QString error = TestDatabase::errorOf([&] { session.LogOn(); });
+
+    QVERIFY2(error.contains(QLatin1String("Data source name not found")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("Pa55")), "the error never shows the password");
+    QVERIFY(!session.Connected());
 }
 
 QTEST_MAIN(TestOracleSession)
