@@ -117,6 +117,15 @@ int32_t cardAt(int64_t call, int64_t rows)
     return static_cast<int32_t>(call * 7919 % rows + 1);
 }
 
+// A token count that no earlier save of the run wrote, in any benchmark or repetition: a row rewritten with
+// the values it holds is no change, and SQLite then writes nothing and its commit waits for no disk.
+int32_t nextCount()
+{
+    static int32_t written = 0;
+    written = written % 1000000000 + 1;
+    return written;
+}
+
 // The window's data module, as the program has one.
 void use(const Table &table)
 {
@@ -167,8 +176,7 @@ void timeShraniVTabelo(benchmark::State &state, const QString &backend)
     const QString to = LocaleFormat::dateToText(Clock::today().addDays(3));
     const auto save = [&](const Table &table, int64_t call) {
         use(table);
-        window.ShraniVTabelo(cardAt(call, table.rows), static_cast<int32_t>(call % 1000000000 + 1), from, to, 12, 34,
-            QStringLiteral("Ana Novak"));
+        window.ShraniVTabelo(cardAt(call, table.rows), nextCount(), from, to, 12, 34, QStringLiteral("Ana Novak"));
     };
 
     std::vector<double> smallTimes;
