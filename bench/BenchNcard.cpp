@@ -273,9 +273,10 @@ void timeBeriPodatkeKartice(benchmark::State &state, const QString &backend)
         = state.counters["query_growth"] > 0 ? state.counters["read_growth"] / state.counters["query_growth"] : 0;
 }
 
+// Two seconds a run: the ratios are of medians a few per cent apart, on a machine that others share.
 void bothSyncs(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->ArgName("sync")->Arg(Synced)->Arg(Unsynced)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("sync")->Arg(Synced)->Arg(Unsynced)->UseManualTime()->MinTime(2)->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
@@ -284,11 +285,13 @@ BENCHMARK_CAPTURE(timeShraniVTabelo, sqlite, Sqlite)->Name("ShraniVTabelo/sqlite
 BENCHMARK_CAPTURE(timeBeriPodatkeKartice, sqlite, Sqlite)
     ->Name("BeriPodatkeKartice/sqlite")
     ->UseManualTime()
+    ->MinTime(2)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(timeShraniVTabelo, postgres, Postgres)->Name("ShraniVTabelo/postgres")->Apply(bothSyncs);
 BENCHMARK_CAPTURE(timeBeriPodatkeKartice, postgres, Postgres)
     ->Name("BeriPodatkeKartice/postgres")
     ->UseManualTime()
+    ->MinTime(2)
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
