@@ -107,7 +107,8 @@ public:
 
     // VELORK.INI with a connect string for the database, its user name and a password, scrambled under the
     // key the program is given. A stored text holds at most 30 characters: the SQLite file is reached
-    // through a link beside the program, and PostgreSQL's socket folder comes from libpq's own settings.
+    // through a link beside the program, PostgreSQL's socket folder comes from libpq's own settings, and
+    // over ODBC the file names the fixture's data source.
     bool install(const TestDatabase &db)
     {
         if (db.backend() == QLatin1String("sqlite")) {
@@ -115,6 +116,8 @@ public:
             return QFile::link(db.logonDatabase(), folder.filePath(connectString))
                 && install(db.driver(), connectString, db.username());
         }
+        if (db.backend() == QLatin1String("odbc"))
+            return install(db.driver(), db.logonDatabase(), db.username());
         return installPostgres(db.logonDatabase().section(QLatin1Char('/'), -1),
             qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"), db.username());
     }
