@@ -6,8 +6,11 @@
 #include "encoder/TKIVEncoder.h"
 #include "issuing/TForm_Main.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QTest>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -22,8 +25,21 @@ bool startService(benchmark::State &state, PrivateBus &bus)
     return false;
 }
 
-// One card operation of the window through the real encoder client and the stand-in service on a bus of
-// its own. bus_calls: the encoder calls the service received for one operation, each a blocking round trip.
+// A bare read of the property CardId on the connection: the same round trip as each of the window's
+// property reads, with nothing of the window's around it.
+QDBusMessage bareRead(const QString &owner)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        owner, EncoderBus::ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({QString::fromLatin1(EncoderBus::Interface), QStringLiteral("CardId")});
+    return get;
+}
+
+// One card operation of the shown window through the real encoder client and the stand-in service on a bus
+// of its own, the window's repaints in its pending-message passes included. Each operation is followed by
+// as many bare property reads as it made bus calls, so that both meet the same machine. bus_calls: the
+// encoder calls the service received for one operation, each a blocking round trip; per_bare_calls: the
+// operation's median over bus_calls times the bare read's median.
 void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObject *))
 {
     PrivateBus bus(PrivateBus::WithoutActivation);
@@ -32,7 +48,16 @@ void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObjec
     TestDatabase database(QStringLiteral("sqlite"));
     BenchWindow bench(database, std::make_unique<TKIVEncoder>(bus.connection()));
     TForm_Main &window = bench.window();
+    // The program's start-up is behind it: showing the window must not start it.
+    window.state().PrviZagon = false;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        skipWithError(state, QStringLiteral("the window was not shown"));
+        return;
+    }
     EncoderControlClient control = bus.control();
+    const QDBusConnection connection = bus.connection();
+    const QDBusMessage get = bareRead(connection.interface()->serviceOwner(EncoderBus::ServiceName).value());
     const auto succeeds = [&state](const std::function<void()> &step) {
         try {
             step();
@@ -45,49 +70,52 @@ void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObjec
     const auto operate = [&] { (window.*operation)(&window); };
 
     // The client attaches to the service on its first call, once per program run.
-    if (!succeeds(operate))
+    int busCalls = 0;
+    if (!succeeds(operate) || !succeeds([&] { control.clearCalls(); }) || !succeeds(operate)
+        || !succeeds([&] { busCalls = static_cast<int>(control.calls().size()); }))
         return;
+    std::vector<double> operations;
+    std::vector<double> reads;
     for (auto _ : state) {
-        if (!succeeds(operate))
+        double seconds = 0;
+        if (!succeeds([&] { seconds = secondsOf(operate); }))
             return;
-    }
-    if (!succeeds([&] { control.clearCalls(); }) || !succeeds(operate)
-        || !succeeds([&] { state.counters["bus_calls"] = static_cast<double>(control.calls().size()); }))
-        return;
-    if (const QString boxes = bench.unexpectedBoxes(); !boxes.isEmpty())
-        skipWithError(state, boxes);
-    else if (window.state().StevilkaKartice != Card)
-        skipWithError(state, QStringLiteral("the card in the encoder was not read"));
-}
-
-// The yardstick: one round trip to the stand-in service that does no work, answered by its bus library.
-void ping(benchmark::State &state)
-{
-    PrivateBus bus(PrivateBus::WithoutActivation);
-    if (!startService(state, bus))
-        return;
-    const QDBusConnection connection = bus.connection();
-    const QDBusMessage ping = QDBusMessage::createMethodCall(EncoderBus::ServiceName, QStringLiteral("/"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    for (auto _ : state) {
-        const QDBusMessage reply = connection.call(ping);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            skipWithError(state, reply.errorMessage());
-            return;
+        operations.push_back(seconds);
+        state.SetIterationTime(seconds);
+        for (int read = 0; read < busCalls; ++read) {
+            QDBusMessage reply;
+            reads.push_back(secondsOf([&] { reply = connection.call(get); }));
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                skipWithError(state, reply.errorMessage());
+                return;
+            }
         }
     }
-    state.counters["bus_calls"] = 1;
+    if (const QString boxes = bench.unexpectedBoxes(); !boxes.isEmpty()) {
+        skipWithError(state, boxes);
+        return;
+    }
+    if (window.state().StevilkaKartice != Card) {
+        skipWithError(state, QStringLiteral("the card in the encoder was not read"));
+        return;
+    }
+    const double typical = median(operations);
+    const double read = median(reads);
+    state.counters["bus_calls"] = busCalls;
+    state.counters["operation_ms"] = typical * 1e3;
+    state.counters["bare_read_us"] = read * 1e6;
+    state.counters["per_bare_calls"] = read > 0 ? typical / (busCalls * read) : 0;
 }
 
 } // namespace
 
 BENCHMARK_CAPTURE(cardOperation, btnBeriClick, &TForm_Main::btnBeriClick)
     ->Name("Bus/btnBeriClick")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cardOperation, btnIzdajaClick, &TForm_Main::btnIzdajaClick)
     ->Name("Bus/btnIzdajaClick")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(ping)->Name("Bus/Peer.Ping")->Unit(benchmark::kMillisecond);
 
 KIV_BENCHMARK_MAIN()

@@ -1,7 +1,8 @@
 #include "BenchMain.h"
-#include "BenchWindow.h"
 #include "FakeEncoder.h"
 #include "NamedChild.h"
+#include "RecordingDialogs.h"
+#include "ScopedEnvironment.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
@@ -11,42 +12,103 @@
 
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <initializer_list>
-#include <map>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
-enum Index { WithoutIndex = 0, WithIndex = 1 };
-// Synced is the program's own setting: each commit waits for the disk, which costs the same at every table
-// size and varies from one commit to the next. Unsynced leaves the statements' own cost.
+constexpr int64_t SmallTable = 1000;
+constexpr int64_t LargeTable = 1000000;
+
+// Synced is the session as the program leaves it: on SQLite each commit waits for the disk. Unsynced
+// leaves the statements' own cost. The PostgreSQL harness's server runs without fsync, so there both are
+// the statements' cost.
 enum Sync { Unsynced = 0, Synced = 1 };
 
-const std::initializer_list<int64_t> TableSizes = {1000, 100000, 1000000};
+const QString Sqlite = QStringLiteral("sqlite");
+const QString Postgres = QStringLiteral("postgres");
 
-std::map<std::pair<int64_t, bool>, std::unique_ptr<TestDatabase>> &databases()
+// NCARD holding cards 1 to rows, and a data module logged on to it, as the program's session is.
+struct Table
 {
-    static std::map<std::pair<int64_t, bool>, std::unique_ptr<TestDatabase>> kept;
+    QString backend;
+    int64_t rows;
+    std::unique_ptr<TestDatabase> database;
+    TDM *module;
+    // SQLite's synchronous setting as the session found it.
+    QString ownSync;
+};
+
+// Filled once per run and shared by the benchmarks; freed in the reverse order of their making. A deque,
+// so that a table stays where it is while others are added.
+std::deque<Table> &tables()
+{
+    static std::deque<Table> kept;
     return kept;
 }
 
-// NCARD holding cards 1 to rows, filled once and shared by the benchmarks on that size.
-TestDatabase &ncardWith(int64_t rows, bool indexed)
+void freeTables()
 {
-    std::unique_ptr<TestDatabase> &database = databases()[{rows, indexed}];
-    if (database)
-        return *database;
-    database = std::make_unique<TestDatabase>(QStringLiteral("sqlite"));
-    if (!indexed)
-        database->execute(QStringLiteral("DROP INDEX NCARD_NCARD"));
-    database->execute(
-        QStringLiteral("WITH RECURSIVE card(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM card WHERE n < ?) "
-                       "INSERT INTO NCARD (NCARD, VELJA_OD, VELJA_DO, STEVILO_ZETONOV, ID_PLOVILA, "
-                       "ID_LASTNIKA, IME_PRIIMEK) "
-                       "SELECT n, '2024-01-01', '2024-01-04', 5, 12, 34, 'Guest ' || n FROM card"),
-        {QVariant::fromValue<qint64>(rows)});
-    return *database;
+    while (!tables().empty()) {
+        delete tables().back().module;
+        tables().pop_back();
+    }
+    DM = nullptr;
+}
+
+Table &tableOf(const QString &backend, int64_t rows)
+{
+    for (Table &table : tables()) {
+        if (table.backend == backend && table.rows == rows)
+            return table;
+    }
+    auto database = std::make_unique<TestDatabase>(backend);
+    const QString columns
+        = QStringLiteral("INSERT INTO NCARD (NCARD, VELJA_OD, VELJA_DO, STEVILO_ZETONOV, ID_PLOVILA, ID_LASTNIKA, "
+                         "IME_PRIIMEK) ");
+    if (backend == Sqlite) {
+        database->execute(columns
+            + QStringLiteral("WITH RECURSIVE card(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM card WHERE n < %1) "
+                             "SELECT n, '2024-01-01', '2024-01-04', 5, 12, 34, 'Guest ' || n FROM card")
+                  .arg(rows));
+    } else {
+        database->execute(columns
+            + QStringLiteral("SELECT n, DATE '2024-01-01', DATE '2024-01-04', 5, 12, 34, 'Guest ' || n "
+                             "FROM generate_series(1, %1) AS n")
+                  .arg(rows));
+        database->execute(QStringLiteral("ANALYZE NCARD"));
+    }
+
+    // The driver is read at logon; other tables' fixtures may have set it since.
+    ScopedEnvironment driver("KIV_DB_DRIVER", database->driver().toUtf8());
+    auto *module = new TDM;
+    database->setLogon(*module->GlavniSession);
+    module->GlavniSession->LogOn();
+    QString ownSync;
+    if (backend == Sqlite) {
+        QSqlQuery query(module->GlavniSession->database());
+        if (query.exec(QStringLiteral("PRAGMA synchronous")) && query.next())
+            ownSync = query.value(0).toString();
+    }
+    tables().push_back({backend, rows, std::move(database), module, ownSync});
+    return tables().back();
+}
+
+bool setSync(benchmark::State &state, const Table &table, Sync sync)
+{
+    QString statement;
+    if (table.backend == Sqlite)
+        statement = QStringLiteral("PRAGMA synchronous = %1").arg(sync == Synced ? table.ownSync : QStringLiteral("0"));
+    else
+        statement = sync == Synced ? QStringLiteral("SET synchronous_commit TO DEFAULT")
+                                   : QStringLiteral("SET synchronous_commit = off");
+    if (QSqlQuery(table.module->GlavniSession->database()).exec(statement))
+        return true;
+    skipWithError(state, QStringLiteral("the session did not take ") + statement);
+    return false;
 }
 
 // The cards in an order that jumps across the table, so that no call finds its row beside the last one.
@@ -55,81 +117,173 @@ int32_t cardAt(int64_t call, int64_t rows)
     return static_cast<int32_t>(call * 7919 % rows + 1);
 }
 
-void timeShraniVTabelo(benchmark::State &state)
+// The window's data module, as the program has one.
+void use(const Table &table)
 {
-    const int64_t rows = state.range(0);
-    TestDatabase &database = ncardWith(rows, state.range(1) == WithIndex);
-    BenchWindow bench(database, std::make_unique<FakeEncoder>());
-    TForm_Main &window = bench.window();
-    window.state().SteviloZetonov = 5;
-    if (state.range(2) == Unsynced && !QSqlQuery(DM->GlavniSession->database()).exec("PRAGMA synchronous = OFF")) {
-        skipWithError(state, QStringLiteral("SQLite did not take synchronous = OFF"));
+    DM = table.module;
+}
+
+// The seconds of the operation on each table; each goes first every other call, so that neither always
+// finds the caches as the other left them.
+std::pair<double, double> inTurn(
+    int64_t call, const std::function<void(const Table &)> &operation, const Table &small, const Table &large)
+{
+    const auto on = [&](const Table &table) { return secondsOf([&] { operation(table); }); };
+    if (call % 2 == 0) {
+        const double onSmall = on(small);
+        return {onSmall, on(large)};
+    }
+    const double onLarge = on(large);
+    return {on(small), onLarge};
+}
+
+void reportGrowth(
+    benchmark::State &state, const char *name, const std::vector<double> &small, const std::vector<double> &large)
+{
+    const double smallMedian = median(small);
+    const double largeMedian = median(large);
+    state.counters[std::string(name) + "_1e3_us"] = smallMedian * 1e6;
+    state.counters[std::string(name) + "_1e6_us"] = largeMedian * 1e6;
+    state.counters[std::string(name) + "_growth"] = smallMedian > 0 ? largeMedian / smallMedian : 0;
+}
+
+// ShraniVTabelo on both tables in turn, each call updating an existing card's row with a count that no
+// earlier call wrote, so that every commit has a changed row to write.
+void timeShraniVTabelo(benchmark::State &state, const QString &backend)
+{
+    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty()) {
+        skipWithError(state, reason);
         return;
     }
+    const Sync sync = state.range(0) == Synced ? Synced : Unsynced;
+    Table &small = tableOf(backend, SmallTable);
+    Table &large = tableOf(backend, LargeTable);
+    if (!setSync(state, small, sync) || !setSync(state, large, sync))
+        return;
+    RecordingDialogs dialogs;
+    TForm_Main window(std::make_unique<FakeEncoder>());
+    window.state().SteviloZetonov = 5;
     const QString from = LocaleFormat::dateToText(Clock::today());
     const QString to = LocaleFormat::dateToText(Clock::today().addDays(3));
+    const auto save = [&](const Table &table, int64_t call) {
+        use(table);
+        window.ShraniVTabelo(cardAt(call, table.rows), static_cast<int32_t>(call % 1000000000 + 1), from, to, 12, 34,
+            QStringLiteral("Ana Novak"));
+    };
 
+    std::vector<double> smallTimes;
+    std::vector<double> largeTimes;
     int64_t call = 0;
     for (auto _ : state) {
         try {
-            window.ShraniVTabelo(cardAt(call++, rows), 5, from, to, 12, 34, QStringLiteral("Ana Novak"));
+            const auto [onSmall, onLarge] = inTurn(
+                call, [&](const Table &table) { save(table, call); }, small, large);
+            ++call;
+            smallTimes.push_back(onSmall);
+            largeTimes.push_back(onLarge);
+            state.SetIterationTime(onSmall + onLarge);
         } catch (const std::exception &error) {
             skipWithError(state, QString::fromUtf8(error.what()));
-            break;
+            return;
         }
     }
-    const int64_t stored = database.rows(QStringLiteral("SELECT COUNT(*) FROM NCARD")).value(0).value(0).toLongLong();
-    if (const QString boxes = bench.unexpectedBoxes(); !boxes.isEmpty())
-        skipWithError(state, boxes);
-    else if (stored != rows)
-        skipWithError(state, QStringLiteral("an existing card's row was added, not updated: %1 rows").arg(stored));
+    for (const Table *table : {&small, &large}) {
+        const int64_t stored
+            = table->database->rows(QStringLiteral("SELECT COUNT(*) FROM NCARD")).value(0).value(0).toLongLong();
+        if (stored != table->rows) {
+            skipWithError(state, QStringLiteral("an existing card's row was added, not updated: %1 rows").arg(stored));
+            return;
+        }
+    }
+    if (!dialogs.boxes().isEmpty()) {
+        skipWithError(state, dialogs.transcript());
+        return;
+    }
+    reportGrowth(state, "save", smallTimes, largeTimes);
 }
 
-void timeBeriPodatkeKartice(benchmark::State &state)
+// The statement of BeriPodatkeKartice run bare on the same session: what the database itself takes.
+void bareRowQuery(const Table &table, int32_t card)
 {
-    const int64_t rows = state.range(0);
+    QSqlQuery query(table.module->GlavniSession->database());
+    query.exec(QStringLiteral("SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=%1")
+                   .arg(card));
+    if (!query.next() || query.value(3).toString().isEmpty())
+        throw std::runtime_error("the bare query did not find the card's row");
+}
+
+// BeriPodatkeKartice on both tables in turn, each followed by its bare statement; the reading's growth
+// from 10^3 to 10^6 rows against the bare statement's.
+void timeBeriPodatkeKartice(benchmark::State &state, const QString &backend)
+{
+    if (const QString reason = TestDatabase::unavailableReason(backend); !reason.isEmpty()) {
+        skipWithError(state, reason);
+        return;
+    }
+    Table &small = tableOf(backend, SmallTable);
+    Table &large = tableOf(backend, LargeTable);
     auto encoder = std::make_unique<FakeEncoder>();
     FakeEncoder &fake = *encoder;
     fake.card().CardTokens = 105;
-    BenchWindow bench(ncardWith(rows, state.range(1) == WithIndex), std::move(encoder));
-    TForm_Main &window = bench.window();
+    RecordingDialogs dialogs;
+    TForm_Main window(std::move(encoder));
+    auto *name = namedChild<QLineEdit>(window, "eIme2");
+    const auto read = [&](const Table &table, int64_t call) {
+        use(table);
+        name->clear();
+        window.BeriPodatkeKartice(cardAt(2 * call, table.rows));
+        fake.clearCalls();
+        if (name->text().isEmpty() || window.state().ZetonovNaKartici != 5)
+            throw std::runtime_error("the card's row or its tokens were not read");
+    };
 
+    std::vector<double> readSmall, readLarge, querySmall, queryLarge;
     int64_t call = 0;
     for (auto _ : state) {
-        window.BeriPodatkeKartice(cardAt(call++, rows));
-        fake.clearCalls();
+        try {
+            const auto [onSmall, onLarge] = inTurn(
+                call, [&](const Table &table) { read(table, call); }, small, large);
+            // Cards of their own, so that the bare statement never finds pages that the reading just loaded.
+            querySmall.push_back(secondsOf([&] { bareRowQuery(small, cardAt(2 * call + 1, small.rows)); }));
+            queryLarge.push_back(secondsOf([&] { bareRowQuery(large, cardAt(2 * call + 1, large.rows)); }));
+            ++call;
+            readSmall.push_back(onSmall);
+            readLarge.push_back(onLarge);
+            state.SetIterationTime(onSmall + onLarge);
+        } catch (const std::exception &error) {
+            skipWithError(state, QString::fromUtf8(error.what()));
+            return;
+        }
     }
-    if (const QString boxes = bench.unexpectedBoxes(); !boxes.isEmpty())
-        skipWithError(state, boxes);
-    else if (namedChild<QLineEdit>(window, "eIme2")->text().isEmpty() || window.state().ZetonovNaKartici != 5)
-        skipWithError(state, QStringLiteral("the card's row or its tokens were not read"));
+    if (!dialogs.boxes().isEmpty()) {
+        skipWithError(state, dialogs.transcript());
+        return;
+    }
+    reportGrowth(state, "read", readSmall, readLarge);
+    reportGrowth(state, "query", querySmall, queryLarge);
+    state.counters["read_growth_per_query_growth"]
+        = state.counters["query_growth"] > 0 ? state.counters["read_growth"] / state.counters["query_growth"] : 0;
 }
 
-void readings(benchmark::internal::Benchmark *benchmark)
+void bothSyncs(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->ArgNames({"rows", "index"});
-    for (const Index index : {WithIndex, WithoutIndex})
-        for (const int64_t rows : TableSizes)
-            benchmark->Args({rows, index});
-    benchmark->Unit(benchmark::kMicrosecond);
-}
-
-// Without the index only unsynced: waiting for the disk would only blur the cost of the scans.
-void writes(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->ArgNames({"rows", "index", "sync"});
-    for (const auto &[index, sync] : {std::pair{WithIndex, Synced}, {WithIndex, Unsynced}, {WithoutIndex, Unsynced}})
-        for (const int64_t rows : TableSizes)
-            benchmark->Args({rows, index, sync});
-    benchmark->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("sync")->Arg(Synced)->Arg(Unsynced)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
 
-BENCHMARK(timeShraniVTabelo)->Name("ShraniVTabelo")->Apply(writes);
-BENCHMARK(timeBeriPodatkeKartice)->Name("BeriPodatkeKartice")->Apply(readings);
+BENCHMARK_CAPTURE(timeShraniVTabelo, sqlite, Sqlite)->Name("ShraniVTabelo/sqlite")->Apply(bothSyncs);
+BENCHMARK_CAPTURE(timeBeriPodatkeKartice, sqlite, Sqlite)
+    ->Name("BeriPodatkeKartice/sqlite")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(timeShraniVTabelo, postgres, Postgres)->Name("ShraniVTabelo/postgres")->Apply(bothSyncs);
+BENCHMARK_CAPTURE(timeBeriPodatkeKartice, postgres, Postgres)
+    ->Name("BeriPodatkeKartice/postgres")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv, [] { databases().clear(); });
+    return runBenchmarks(argc, argv, freeTables);
 }

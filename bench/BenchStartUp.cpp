@@ -2,168 +2,162 @@
 #include "FakeEncoder.h"
 #include "OpenWatch.h"
 #include "PrivateBus.h"
-#include "RecordingDialogs.h"
-#include "ScopedEnvironment.h"
 #include "StartUpFolder.h"
-#include "data/udm.h"
-#include "encoder/TKIVEncoder.h"
+#include "XvfbDisplay.h"
 #include "issuing/TForm_Main.h"
-#include "platform/Application.h"
-#include "platform/oracle/TOracleSession.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int ProgramTimeout = 30000;
 
-using Moment = std::chrono::steady_clock::time_point;
-
-void setTimeSince(benchmark::State &state, Moment start)
-{
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-}
+enum Platform { Offscreen, Xvfb };
 
 QSize mainWindowSize()
 {
     return TForm_Main(std::make_unique<FakeEncoder>()).size();
 }
 
-// In this process, from nothing to the shown main window with its issue tab filled from six parameters
-// and its session logged on with VELORK.INI's credentials: the program's start-up without loading it.
-void startUpInProcess(benchmark::State &state)
+// The peak resident memory of a running process so far, in MiB, as the kernel counts it (VmHWM).
+double peakMemoryMiB(qint64 pid)
 {
-    PrivateBus bus(PrivateBus::WithoutActivation);
-    StartUpFolder folder(QCoreApplication::applicationDirPath());
-    if (const QString failure = bus.isRunning() ? folder.failure() : bus.failure(); !failure.isEmpty()) {
-        skipWithError(state, failure);
-        return;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    // The kernel gives the file no size, so it is read whole rather than up to an end that atEnd() would see.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     }
-    ScopedEnvironment key("KIV_VELORK_KEY", StartUpFolder::key());
-    ScopedEnvironment driver("KIV_DB_DRIVER", "QSQLITE");
-    Application::setParameters(StartUpFolder::parameters());
-    RecordingDialogs dialogs;
-
-    for (auto _ : state) {
-        const Moment start = std::chrono::steady_clock::now();
-        auto window = std::make_unique<TForm_Main>(std::make_unique<TKIVEncoder>(bus.connection()));
-        DM = new TDM;
-        window->show();
-        // The application's first activation runs it once per process; each window's own start-up runs here.
-        window->AppActivate(window.get());
-        QCoreApplication::processEvents();
-        setTimeSince(state, start);
-
-        const bool loggedOn = DM->GlavniSession->Connected();
-        delete DM;
-        DM = nullptr;
-        window.reset();
-        if (!loggedOn || !dialogs.boxes().isEmpty()) {
-            skipWithError(state, QStringLiteral("the start-up did not log on without a box: ") + dialogs.transcript());
-            break;
-        }
-    }
-    Application::setParameters(std::nullopt);
+    return 0;
 }
 
-// The yardstick: a plain window of the main window's size, shown.
-void bareWindowInProcess(benchmark::State &state)
+// One program and the file whose opening ends its start.
+struct Start
 {
-    const QSize size = mainWindowSize();
-    for (auto _ : state) {
-        const Moment start = std::chrono::steady_clock::now();
-        auto window = std::make_unique<QWidget>();
-        window->setFixedSize(size);
-        window->show();
-        QCoreApplication::processEvents();
-        setTimeSince(state, start);
-    }
+    QString program;
+    QStringList arguments;
+    OpenWatch *watch;
+    std::vector<double> seconds;
+    std::vector<double> peakMiB;
+};
+
+// Starts the program and waits until it opens its watched file; its time and peak memory then, and the
+// program is killed. Empty when it went well, else why not.
+QString startOnce(Start &start, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    start.watch->drain();
+    double peak = 0;
+    bool reached = false;
+    const double seconds = secondsOf([&] {
+        process.start(start.program, start.arguments);
+        reached = start.watch->waitForOpen(ProgramTimeout);
+    });
+    if (reached)
+        peak = peakMemoryMiB(process.processId());
+    process.kill();
+    process.waitForFinished();
+    if (!reached || peak <= 0)
+        return QStringLiteral("%1 did not reach its end point: %2 %3")
+            .arg(start.program, process.errorString(), QString::fromLocal8Bit(process.readAllStandardError()));
+    start.seconds.push_back(seconds);
+    start.peakMiB.push_back(peak);
+    return {};
 }
 
-// From starting a program to the moment it opens the watched file; the program is killed then.
-void timeProgramStarts(benchmark::State &state, const QString &program, const QStringList &arguments,
-    const QProcessEnvironment &environment, const QString &watched)
-{
-    OpenWatch watch({watched});
-    if (!watch.failure().isEmpty()) {
-        skipWithError(state, watch.failure());
-        return;
-    }
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        const Moment start = std::chrono::steady_clock::now();
-        process.start(program, arguments);
-        const bool reached = watch.waitForOpen(ProgramTimeout);
-        setTimeSince(state, start);
-        process.kill();
-        process.waitForFinished();
-        watch.drain();
-        if (!reached) {
-            skipWithError(state,
-                QStringLiteral("%1 did not open %2: %3 %4")
-                    .arg(program, watched, process.errorString(),
-                        QString::fromLocal8Bit(process.readAllStandardError())));
-            break;
-        }
-    }
-}
-
-QProcessEnvironment programEnvironment(const PrivateBus &bus)
-{
-    QProcessEnvironment environment = bus.environment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KIV_VELORK_KEY"), QString::fromLatin1(StartUpFolder::key()));
-    environment.insert(QStringLiteral("KIV_DB_DRIVER"), QStringLiteral("QSQLITE"));
-    return environment;
-}
-
-// The built program with six parameters, until its logon opens the database named in VELORK.INI.
-void startUpProcess(benchmark::State &state)
+// The built program with six parameters, from starting it until its logon opens the database named in
+// VELORK.INI, against the yardstick: a plain Qt program with a window of the main window's size holding a
+// three-tab tab widget with texts, until its first page has been painted. The two start in turn, each
+// first every other time, on the same bus and platform. Time is the program's; the counters give both
+// medians, their ratio, and both peaks of resident memory at the end point with their ratio.
+void startUp(benchmark::State &state, Platform platform)
 {
     PrivateBus bus(PrivateBus::WithoutActivation);
     QTemporaryDir place;
     StartUpFolder folder(place.path());
     const QString program = folder.addProgram(QStringLiteral(KIV_PROGRAM));
+    const QString marker = place.filePath(QStringLiteral("shown"));
+    QFile markerFile(marker);
     if (const QString failure = bus.isRunning() ? folder.failure() : bus.failure(); !failure.isEmpty()) {
         skipWithError(state, failure);
         return;
     }
-    timeProgramStarts(state, program, StartUpFolder::parameters(), programEnvironment(bus), folder.databasePath());
-}
-
-// The yardstick: a plain Qt program showing a window of the main window's size, until it has been shown.
-void bareWindowProcess(benchmark::State &state)
-{
-    PrivateBus bus(PrivateBus::WithoutActivation);
-    QTemporaryDir place;
-    const QString marker = place.filePath(QStringLiteral("shown"));
-    QFile markerFile(marker);
-    if (!bus.isRunning() || !markerFile.open(QIODevice::WriteOnly)) {
-        skipWithError(state, bus.isRunning() ? QStringLiteral("cannot create ") + marker : bus.failure());
+    if (!markerFile.open(QIODevice::WriteOnly)) {
+        skipWithError(state, QStringLiteral("cannot create ") + marker);
         return;
     }
     markerFile.close();
+
+    QProcessEnvironment environment = bus.environment();
+    std::unique_ptr<XvfbDisplay> display;
+    if (platform == Xvfb) {
+        display = std::make_unique<XvfbDisplay>();
+        if (!display->isRunning()) {
+            skipWithError(state, display->failure());
+            return;
+        }
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display->name());
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    environment.insert(QStringLiteral("KIV_VELORK_KEY"), QString::fromLatin1(StartUpFolder::key()));
+    environment.insert(QStringLiteral("KIV_DB_DRIVER"), QStringLiteral("QSQLITE"));
+
+    OpenWatch logon({folder.databasePath()});
+    OpenWatch painted({marker});
+    if (const QString failure = logon.failure() + painted.failure(); !failure.isEmpty()) {
+        skipWithError(state, failure);
+        return;
+    }
     const QSize size = mainWindowSize();
-    timeProgramStarts(state, QStringLiteral(KIV_BARE_WINDOW),
-        {QString::number(size.width()), QString::number(size.height()), marker}, programEnvironment(bus), marker);
+    Start own{program, StartUpFolder::parameters(), &logon, {}, {}};
+    Start bare{QStringLiteral(KIV_BARE_WINDOW), {QString::number(size.width()), QString::number(size.height()), marker},
+        &painted, {}, {}};
+
+    bool ownFirst = true;
+    for (auto _ : state) {
+        Start &first = ownFirst ? own : bare;
+        Start &second = ownFirst ? bare : own;
+        ownFirst = !ownFirst;
+        QString failure = startOnce(first, environment);
+        if (failure.isEmpty())
+            failure = startOnce(second, environment);
+        if (!failure.isEmpty()) {
+            skipWithError(state, failure);
+            return;
+        }
+        state.SetIterationTime(own.seconds.back());
+    }
+    const double ownTime = median(own.seconds);
+    const double bareTime = median(bare.seconds);
+    const double ownPeak = median(own.peakMiB);
+    const double barePeak = median(bare.peakMiB);
+    state.counters["program_ms"] = ownTime * 1e3;
+    state.counters["bare_ms"] = bareTime * 1e3;
+    state.counters["time_ratio"] = bareTime > 0 ? ownTime / bareTime : 0;
+    state.counters["program_MiB"] = ownPeak;
+    state.counters["bare_MiB"] = barePeak;
+    state.counters["memory_ratio"] = barePeak > 0 ? ownPeak / barePeak : 0;
 }
 
 } // namespace
 
-BENCHMARK(startUpInProcess)->Name("StartUp/InProcess/TForm_Main")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(bareWindowInProcess)->Name("StartUp/InProcess/bare_QWidget")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(startUpProcess)
-    ->Name("StartUp/Process/KIV_DUVODI")
+BENCHMARK_CAPTURE(startUp, xvfb, Xvfb)
+    ->Name("StartUp/Xvfb")
     ->UseManualTime()
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(bareWindowProcess)
-    ->Name("StartUp/Process/kiv-bare-window")
+BENCHMARK_CAPTURE(startUp, offscreen, Offscreen)
+    ->Name("StartUp/offscreen")
     ->UseManualTime()
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond);

@@ -2,8 +2,11 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "WindowStyle.h"
+#include "kiv_duvodi.xpm"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
@@ -35,9 +38,10 @@ Application::Application(int &argc, char **argv) : QApplication(programNameOnly(
     s_commandLine.clear();
     for (int i = 1; i < argc; ++i)
         s_commandLine.append(QString::fromLocal8Bit(argv[i]));
-    Q_INIT_RESOURCE(platform);
     setApplicationVersion(QStringLiteral("1.0.0.0"));
-    setWindowIcon(QIcon(QStringLiteral(":/kiv/kiv_duvodi.svg")));
+    // Read from the array compiled in: an SVG or PNG file would have every image plugin loaded at start.
+    setWindowIcon(QIcon(QPixmap(kiv_duvodi_xpm)));
+    WindowStyle::installOnApplication();
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;

@@ -4,7 +4,7 @@
 #include "platform/EConvertError.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QIcon>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -36,7 +36,7 @@ private slots:
     void titleForKeepsNameUpToFirstFullStop();
     void titleIsTheRunningExecutables();
     void parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem();
-    void iconResourceIsLinkedIn();
+    void windowIconIsSet();
 
     void errorBoxTextAddsFullStopAfterLaterCharacters_data();
     void errorBoxTextAddsFullStopAfterLaterCharacters();
@@ -91,10 +91,11 @@ void TestApplication::parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
 }
 
-void TestApplication::iconResourceIsLinkedIn()
+void TestApplication::windowIconIsSet()
 {
-    QVERIFY2(QFile::exists(QStringLiteral(":/kiv/kiv_duvodi.svg")),
-        "the window icon's resource must be linked in from the static library");
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32)}));
 }
 
 void TestApplication::errorBoxTextAddsFullStopAfterLaterCharacters_data()

@@ -107,8 +107,8 @@ public:
 
     // VELORK.INI with a connect string for the database, its user name and a password, scrambled under the
     // key the program is given. A stored text holds at most 30 characters: the SQLite file is reached
-    // through a link beside the program, PostgreSQL's socket folder comes from libpq's own settings, and
-    // over ODBC the file names the fixture's data source.
+    // through a link beside the program, PostgreSQL's socket folder comes from libpq's own settings, and an
+    // ODBC data source from the odbc.ini that the program inherits.
     bool install(const TestDatabase &db)
     {
         if (db.backend() == QLatin1String("sqlite")) {
