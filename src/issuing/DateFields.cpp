@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "ui_TForm_Main.h"
 
+#include <QLineEdit>
 #include <cmath>
 
 namespace {
@@ -37,18 +38,63 @@ void stepDate(QLineEdit *field, QChar &Key)
         field->setText(moved);
 }
 
+// While an edit by the operator runs through the linked fields, they know the field typed in; a
+// change the program made (setting a text, a step by "-" or "+") names none.
+class TypedField
+{
+public:
+    TypedField(QLineEdit *&typed, QObject *sender) : m_typed(typed), m_outermost(!typed)
+    {
+        auto *field = qobject_cast<QLineEdit *>(sender);
+        if (m_outermost && field && field->isModified())
+            m_typed = field;
+    }
+    ~TypedField()
+    {
+        if (m_outermost)
+            m_typed = nullptr;
+    }
+    TypedField(const TypedField &) = delete;
+    TypedField &operator=(const TypedField &) = delete;
+
+private:
+    QLineEdit *&m_typed;
+    bool m_outermost;
+};
+
 } // namespace
 
-// The last day is the first day plus the count, or empty when either does not convert.
-void TForm_Main::eDatumOdChange(QObject *)
+// A field the operator is typing in keeps what was typed while it reads as what would be written:
+// rewriting it under the caret would mangle the next keys.
+void TForm_Main::setLinkedDate(QLineEdit *field, const QString &text)
 {
+    TDateTime typed = 0;
+    TDateTime wanted = 0;
+    if (field == m_typedField && LocaleFormat::tryTextToDate(field->text(), typed)
+        && LocaleFormat::tryTextToDate(text, wanted) && typed == wanted)
+        return;
+    field->setText(text);
+}
+
+void TForm_Main::setLinkedCount(int64_t count)
+{
+    int32_t typed = 0;
+    if (ui->eSteviloDni == m_typedField && LocaleFormat::tryTextToInt(ui->eSteviloDni->text(), typed) && typed == count)
+        return;
+    ui->eSteviloDni->setText(LocaleFormat::intToText(count));
+}
+
+// The last day is the first day plus the count, or empty when either does not convert.
+void TForm_Main::eDatumOdChange(QObject *Sender)
+{
+    const TypedField typing(m_typedField, Sender);
     int32_t count = 0;
     TDateTime first = 0;
     QString lastDay;
     if (LocaleFormat::tryTextToInt(ui->eSteviloDni->text(), count)
         && LocaleFormat::tryTextToDate(ui->eDatumOd->text(), first))
         lastDay = movedDay(first, count);
-    ui->eDatumDo->setText(lastDay);
+    setLinkedDate(ui->eDatumDo, lastDay);
 }
 
 void TForm_Main::eSteviloDniChange(QObject *Sender)
@@ -57,14 +103,15 @@ void TForm_Main::eSteviloDniChange(QObject *Sender)
 }
 
 // The count is the last day minus the first day; nothing changes when either is not a date.
-void TForm_Main::eDatumDoChange(QObject *)
+void TForm_Main::eDatumDoChange(QObject *Sender)
 {
+    const TypedField typing(m_typedField, Sender);
     TDateTime last = 0;
     TDateTime first = 0;
     if (!LocaleFormat::tryTextToDate(ui->eDatumDo->text(), last)
         || !LocaleFormat::tryTextToDate(ui->eDatumOd->text(), first))
         return;
-    ui->eSteviloDni->setText(LocaleFormat::intToText(std::llround(last - first)));
+    setLinkedCount(std::llround(last - first));
 }
 
 void TForm_Main::eDatumOdKeyPress(QObject *, QChar &Key)

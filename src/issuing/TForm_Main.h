@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 
+class QLineEdit;
+
 namespace Ui {
 class TForm_Main;
 }
@@ -84,6 +86,8 @@ protected:
 private:
     void connectHandlers();
     void reportFailedIssue();
+    void setLinkedDate(QLineEdit *field, const QString &text);
+    void setLinkedCount(int64_t count);
 
     std::unique_ptr<Ui::TForm_Main> ui;
     std::unique_ptr<IKIVEncoder> m_encoder;
@@ -95,6 +99,8 @@ private:
     bool m_cardTokensRead = false;
     // Why the last reading could not read the card's token count.
     std::exception_ptr m_cardTokensFailure;
+    // The field whose edit by the operator the linked fields are following, while they do.
+    QLineEdit *m_typedField = nullptr;
 };
 
 extern TForm_Main *Form_Main;

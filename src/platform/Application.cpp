@@ -6,9 +6,12 @@
 #include "kiv_duvodi.xpm"
 
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
+#include <memory>
 #include <stdexcept>
 
 std::optional<QStringList> Application::s_parameters;
@@ -17,6 +20,7 @@ QStringList Application::s_commandLine;
 namespace {
 
 bool s_activationSeen = false;
+std::unique_ptr<QTranslator> s_qtTranslator;
 
 // Qt takes the options it knows (-reverse, -style, -platform ...) out of the command line it is given and acts
 // on them. The command line is the program's own, so Qt is given only the program's name; it lives as long as
@@ -42,6 +46,7 @@ Application::Application(int &argc, char **argv) : QApplication(programNameOnly(
     // Read from the array compiled in: an SVG or PNG file would have every image plugin loaded at start.
     setWindowIcon(QIcon(QPixmap(kiv_duvodi_xpm)));
     WindowStyle::installOnApplication();
+    loadQtTranslations(QLocale::system());
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
@@ -53,6 +58,20 @@ Application::Application(int &argc, char **argv) : QApplication(programNameOnly(
 Application *Application::instance()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+bool Application::loadQtTranslations(const QLocale &locale)
+{
+    if (s_qtTranslator)
+        QCoreApplication::removeTranslator(s_qtTranslator.get());
+    s_qtTranslator = std::make_unique<QTranslator>();
+    if (!s_qtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        s_qtTranslator.reset();
+        return false;
+    }
+    QCoreApplication::installTranslator(s_qtTranslator.get());
+    return true;
 }
 
 QStringList Application::parameters()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -15,6 +16,10 @@ public:
     Application(int &argc, char **argv);
 
     static Application *instance();
+
+    // Qt's own words (standard buttons and the like) in the locale's language, from Qt's translations;
+    // false when Qt has none for it. The program's own texts are not translated.
+    static bool loadQtTranslations(const QLocale &locale);
 
     // The command line after the program's name as the process got it, also what looks like a Qt option,
     // unless a test has given others.

@@ -1,15 +1,15 @@
 #include "LocaleFormat.h"
 
-#include "Clock.h"
+#include "DateFormat.h"
 #include "EConvertError.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <langinfo.h>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -88,123 +88,42 @@ QString qtPattern(QChar conversion)
     }
 }
 
-enum class Field { Day, Month, Year };
+// Made when first needed, so that a format set before the locale is loaded takes the locale's names.
+std::optional<DateFormat> s_dateFormat;
 
-struct DatePart
+const DateFormat &dateFormat()
 {
-    std::optional<Field> field;
-    QString literal;
-};
-
-// The parts of a numeric date format in order; nothing when the format holds names or other fields.
-std::optional<std::vector<DatePart>> numericDateParts(const QString &format)
-{
-    std::vector<DatePart> parts;
-    bool seen[3] = {false, false, false};
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format[i];
-        qsizetype run = 1;
-        while (i + run < format.size() && format[i + run] == c)
-            ++run;
-        if (c == QLatin1Char('\'')) {
-            const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
-            if (end == i + 1) {
-                parts.push_back({std::nullopt, QStringLiteral("'")});
-                i += 2;
-                continue;
-            }
-            if (end < 0)
-                return std::nullopt;
-            parts.push_back({std::nullopt, format.mid(i + 1, end - i - 1)});
-            i = end + 1;
-            continue;
-        }
-        std::optional<Field> field;
-        if (c == QLatin1Char('d') && run <= 2)
-            field = Field::Day;
-        else if (c == QLatin1Char('M') && run <= 2)
-            field = Field::Month;
-        else if (c == QLatin1Char('y') && (run == 2 || run == 4))
-            field = Field::Year;
-        else if (c.isLetter() && c.unicode() < 128)
-            return std::nullopt;
-        if (field) {
-            bool &fieldSeen = seen[static_cast<int>(*field)];
-            if (fieldSeen)
-                return std::nullopt;
-            fieldSeen = true;
-            parts.push_back({field, {}});
-        } else {
-            parts.push_back({std::nullopt, format.mid(i, run)});
-        }
-        i += run;
-    }
-    if (!seen[0] || !seen[1] || !seen[2])
-        return std::nullopt;
-    return parts;
+    if (!s_dateFormat)
+        s_dateFormat = DateFormat::fromQt(s_shortDateFormat);
+    return *s_dateFormat;
 }
 
-int fullYear(int twoDigitYear)
+// The environment's locale for the C library; the name of one that could not be loaded, or empty.
+QString loadProcessLocale()
 {
-    const int pivot = Clock::today().year() - 50;
-    int year = pivot / 100 * 100 + twoDigitYear;
-    if (year < pivot)
-        year += 100;
-    return year;
-}
-
-QDate parseNumericDate(const QString &text, const std::vector<DatePart> &parts)
-{
-    qsizetype pos = 0;
-    while (pos < text.size() && text[pos] == QLatin1Char(' '))
-        ++pos;
-    int day = 0, month = 0, year = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const DatePart &part = parts[p];
-        if (!part.field) {
-            if (text.mid(pos, part.literal.size()) == part.literal)
-                pos += part.literal.size();
-            else if (p + 1 != parts.size())
-                return {};
-            continue;
-        }
-        const int maxDigits = *part.field == Field::Year ? 4 : 2;
-        int value = 0;
-        int digits = 0;
-        while (digits < maxDigits && pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-            value = value * 10 + (text[pos].unicode() - u'0');
-            ++digits;
-            ++pos;
-        }
-        switch (*part.field) {
-        case Field::Day:
-        case Field::Month:
-            if (digits == 0)
-                return {};
-            (*part.field == Field::Day ? day : month) = value;
-            break;
-        case Field::Year:
-            if (digits == 2)
-                year = fullYear(value);
-            else if (digits == 4)
-                year = value;
-            else
-                return {};
-            break;
-        }
-    }
-    while (pos < text.size() && text[pos] == QLatin1Char(' '))
-        ++pos;
-    if (pos != text.size() || !QDate::isValid(year, month, day))
+    if (std::setlocale(LC_ALL, ""))
         return {};
-    return QDate(year, month, day);
-}
-
-QDate parseDate(const QString &text)
-{
-    if (const auto parts = numericDateParts(s_shortDateFormat))
-        return parseNumericDate(text, *parts);
-    return QLocale::system().toDate(text.trimmed(), s_shortDateFormat);
+    // setlocale keeps every category as it was when one fails; take those that load.
+    struct Category
+    {
+        int category;
+        const char *variable;
+    };
+    QString failed;
+    for (const Category &category : {Category{LC_TIME, "LC_TIME"}, Category{LC_NUMERIC, "LC_NUMERIC"},
+             Category{LC_CTYPE, "LC_CTYPE"}, Category{LC_COLLATE, "LC_COLLATE"}, Category{LC_MONETARY, "LC_MONETARY"},
+             Category{LC_MESSAGES, "LC_MESSAGES"}}) {
+        const bool loaded = std::setlocale(category.category, "") != nullptr;
+        if (loaded || !failed.isEmpty())
+            continue;
+        for (const char *variable : {"LC_ALL", category.variable, "LANG"}) {
+            if (const QByteArray value = qgetenv(variable); !value.isEmpty()) {
+                failed = QString::fromLocal8Bit(value);
+                break;
+            }
+        }
+    }
+    return failed;
 }
 
 template <typename Value>
@@ -233,10 +152,17 @@ QString LocaleFormat::qtFormat(const QString &posix)
             continue;
         }
         ++i;
-        // Alternative-representation modifiers (%Ey, %Od) name the same field.
+        // Flags (%-d, %_d), a width and the modifiers (%Ey, %Od) name the same field.
+        bool unpadded = false;
+        while (i + 1 < posix.size() && QStringView(u"-_0^#").contains(posix[i]))
+            unpadded = posix[i++] == QLatin1Char('-') || unpadded;
+        while (i + 1 < posix.size() && posix[i].isDigit())
+            ++i;
         if ((posix[i] == QLatin1Char('E') || posix[i] == QLatin1Char('O')) && i + 1 < posix.size())
             ++i;
-        const QString pattern = qtPattern(posix[i]);
+        QString pattern = qtPattern(posix[i]);
+        if (unpadded && pattern.size() == 2 && pattern[0] == pattern[1])
+            pattern.chop(1);
         if (pattern == QLatin1String("%") || pattern == QLatin1String("\n") || pattern == QLatin1String("\t"))
             appendLiteral(format, pattern[0]);
         else
@@ -245,19 +171,24 @@ QString LocaleFormat::qtFormat(const QString &posix)
     return format;
 }
 
-void LocaleFormat::loadFromEnvironment()
+QString LocaleFormat::loadFromEnvironment()
 {
-    std::setlocale(LC_ALL, "");
-    s_shortDateFormat = qtFormat(QString::fromLocal8Bit(nl_langinfo(D_FMT)));
-    s_longTimeFormat = qtFormat(QString::fromLocal8Bit(nl_langinfo(T_FMT)));
-    const QString radix = QString::fromLocal8Bit(nl_langinfo(RADIXCHAR));
+    const QString notice = loadProcessLocale();
+    const QString posixDate = DateFormat::fromLocale(nl_langinfo(D_FMT));
+    s_dateFormat = DateFormat::fromPosix(posixDate);
+    s_longTimeFormat = qtFormat(DateFormat::fromLocale(nl_langinfo(T_FMT)));
+    const QString radix = DateFormat::fromLocale(nl_langinfo(RADIXCHAR));
     if (!radix.isEmpty())
         s_decimalSeparator = radix[0];
+    if (notice.isEmpty())
+        return {};
+    return QStringLiteral("The locale %1 could not be loaded; dates use the format %2 instead.").arg(notice, posixDate);
 }
 
 void LocaleFormat::setShortDateFormat(const QString &format)
 {
     s_shortDateFormat = format;
+    s_dateFormat.reset();
 }
 
 void LocaleFormat::setLongTimeFormat(const QString &format)
@@ -290,9 +221,7 @@ QString LocaleFormat::dateToText(TDateTime day)
 
 QString LocaleFormat::dateToText(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return QLocale::system().toString(date, s_shortDateFormat);
+    return dateFormat().write(date);
 }
 
 QString LocaleFormat::dateTimeToText(const QDateTime &moment)
@@ -310,7 +239,7 @@ TDateTime LocaleFormat::textToDate(const QString &text)
 
 bool LocaleFormat::tryTextToDate(const QString &text, TDateTime &day)
 {
-    const QDate date = parseDate(text);
+    const QDate date = dateFormat().read(text);
     if (!date.isValid())
         return false;
     day = dayNumber(date);

@@ -12,8 +12,9 @@ using TDateTime = double;
 class LocaleFormat
 {
 public:
-    // Reads the formats from the process locale (setlocale(LC_ALL, "") first).
-    static void loadFromEnvironment();
+    // Reads the formats from the process locale (setlocale(LC_ALL, "") first). When the locale that the
+    // environment names cannot be loaded, returns a notice for the operator that says so.
+    static QString loadFromEnvironment();
     // A strftime format as nl_langinfo gives it, as a Qt format: "%d.%m.%Y" is "dd.MM.yyyy".
     static QString qtFormat(const QString &posixFormat);
 

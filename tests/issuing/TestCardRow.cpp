@@ -28,6 +28,8 @@ private slots:
     void negativeCardNumberFindsItsRow_data();
     void negativeCardNumberFindsItsRow();
     void saveWithoutDatabaseShowsInsertThenFails();
+    void farOffDaysKeepTheirCenturyUnderTwoDigitYears_data();
+    void farOffDaysKeepTheirCenturyUnderTwoDigitYears();
     void readShowsRowAndTokensOnCard_data();
     void readShowsRowAndTokensOnCard();
     void readWithoutDatabaseKeepsRowFieldsAndTakesTokens();
@@ -140,6 +142,31 @@ void TestCardRow::negativeCardNumberFindsItsRow()
         QStringList{"SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=-5"});
     QCOMPARE(namedChild<QLineEdit>(*fixture.window, "eDatumod2")->text(), QStringLiteral("01.02.2025"));
     QCOMPARE(namedChild<QLineEdit>(*fixture.window, "eIme2")->text(), QStringLiteral("Ana"));
+}
+
+void TestCardRow::farOffDaysKeepTheirCenturyUnderTwoDigitYears_data()
+{
+    TestDatabase::addBackendRows();
+}
+
+// Under the C locale's MM/dd/yy a day outside the hundred years around today is written with four
+// digits, so the row stores it and shows it as that day.
+void TestCardRow::farOffDaysKeepTheirCenturyUnderTwoDigitYears()
+{
+    KIV_TEST_DATABASE(db);
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    LocaleFormat::setShortDateFormat(QStringLiteral("MM/dd/yy"));
+    fixture.window->state().SteviloZetonov = 5;
+
+    fixture.window->ShraniVTabelo(
+        4242, 5, QStringLiteral("01/01/1950"), QStringLiteral("12/31/2086"), Vessel, Customer, QStringLiteral("Ana"));
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|1950-01-01|2086-12-31|5|12|34|Ana"});
+
+    fixture.window->BeriPodatkeKartice(4242);
+    QCOMPARE(QStringList({namedChild<QLineEdit>(*fixture.window, "eDatumod2")->text(),
+                 namedChild<QLineEdit>(*fixture.window, "eDatumDo2")->text()}),
+        QStringList({"01/01/1950", "12/31/2086"}));
 }
 
 void TestCardRow::saveWithoutDatabaseShowsInsertThenFails()

@@ -1,6 +1,8 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "LocaleTable.h"
 #include "NamedChild.h"
+#include "ScopedLocale.h"
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
 
@@ -14,8 +16,17 @@ namespace {
 const QStringList BoundFields = {QStringLiteral("eDatumOd"), QStringLiteral("eDatumDo"), QStringLiteral("eSteviloDni"),
     QStringLiteral("eDatumod2"), QStringLiteral("eDatumDo2")};
 
+// Keys typed one by one into a field, its whole text selected first, as an operator replaces a date.
+void retype(QLineEdit *field, const QString &text)
+{
+    field->selectAll();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // One operator's or program's action on a bound field, written "set FIELD TEXT", "type FIELD TEXT"
-// (keys typed at the end of the text) or "paste FIELD TEXT" (inserted at the end without typing).
+// (keys typed at the end of the text), "retype FIELD TEXT" (typed over the whole text) or "paste FIELD
+// TEXT" (inserted at the end without typing).
 void perform(TForm_Main &window, const QString &action)
 {
     const QString kind = action.section(QLatin1Char(' '), 0, 0);
@@ -28,6 +39,8 @@ void perform(TForm_Main &window, const QString &action)
     } else if (kind == QLatin1String("type")) {
         field->end(false);
         QTest::keyClicks(field, text);
+    } else if (kind == QLatin1String("retype")) {
+        retype(field, text);
     } else if (kind == QLatin1String("paste")) {
         field->end(false);
         field->insert(text);
@@ -47,6 +60,8 @@ private slots:
 
     void fieldsAfterAction_data();
     void fieldsAfterAction();
+    void typedDaysAndCountEndAsTypedUnderRealLocales_data();
+    void typedDaysAndCountEndAsTypedUnderRealLocales();
 };
 
 void TestDateFields::init()
@@ -86,8 +101,17 @@ void TestDateFields::fieldsAfterAction_data()
         2);
     row("count -3 gives the last day three days before the first", inStep, {"set eSteviloDni -3"},
         {d10, "07.03.2025", "-3"}, 2);
-    row("count typed with a leading zero is rewritten when the last day changes", {d10, d10, "0"},
-        {"type eSteviloDni 7"}, {d10, "17.03.2025", "7"}, 3);
+    row("count set with a leading zero is rewritten when the last day changes", {d10, d10, "0"}, {"set eSteviloDni 07"},
+        {d10, "17.03.2025", "7"}, 3);
+    row("count typed with a leading zero stays as typed", {d10, d10, "0"}, {"type eSteviloDni 7"},
+        {d10, "17.03.2025", "07"}, 2);
+    row("a last day typed key by key ends as typed", {d10, "20.03.2025", "10"}, {"retype eDatumDo 13.03.2025"}, inStep,
+        -1);
+    row("a first day typed key by key ends as typed", {d13, "16.03.2025", "3"}, {"retype eDatumOd 10.03.2025"}, inStep,
+        -1);
+    row("a count typed key by key ends as typed", inStep, {"retype eSteviloDni 12"}, {d10, "22.03.2025", "12"}, -1);
+    row("a last day typed in another form with a new count stays as typed", inStep, {"retype eDatumDo 14.3.2025"},
+        {d10, "14.3.2025", "4"}, -1);
     row("last day in another form of the same day stays as typed", inStep, {"set eDatumDo 13.3.2025"},
         {d10, "13.3.2025", "3"}, 1);
     row("last day in another form with a new count is rewritten as date text", inStep, {"set eDatumDo 14.3.2025"},
@@ -184,6 +208,41 @@ void TestDateFields::fieldsAfterAction()
         for (const auto &spy : spies)
             runs += int(spy->count());
         QCOMPARE(runs, handlerRuns);
+    }
+}
+
+void TestDateFields::typedDaysAndCountEndAsTypedUnderRealLocales_data()
+{
+    LocaleTable::addRows();
+}
+
+void TestDateFields::typedDaysAndCountEndAsTypedUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    const QDate firstDay(2025, 12, 5);
+    const QDate lastDay(2026, 1, 9);
+    const QStringList fromDate = LocaleTable::dateCommand(locale, {firstDay, lastDay});
+    const ScopedLocale scoped(locale);
+    TForm_Main window(std::make_unique<FakeEncoder>());
+    auto *from = window.findChild<QLineEdit *>(QStringLiteral("eDatumOd"));
+    auto *to = window.findChild<QLineEdit *>(QStringLiteral("eDatumDo"));
+    auto *count = window.findChild<QLineEdit *>(QStringLiteral("eSteviloDni"));
+    from->setText(LocaleFormat::dateToText(QDate(2025, 3, 10)));
+    count->setText(QStringLiteral("6"));
+
+    // The program's own texts, and what a caller's `date +%x` writes.
+    const QList<QStringList> spellings
+        = {{LocaleFormat::dateToText(firstDay), LocaleFormat::dateToText(lastDay)}, fromDate};
+    for (const QStringList &days : spellings) {
+        if (days.join(QString()).contains(QLatin1Char('-')) || days.join(QString()).contains(QLatin1Char('+')))
+            QSKIP("'-' and '+' step the fields and cannot be typed into them");
+        retype(from, days.at(0));
+        retype(to, days.at(1));
+        QCOMPARE(QStringList({from->text(), to->text(), count->text()}), QStringList({days.at(0), days.at(1), "35"}));
+
+        retype(count, QStringLiteral("45"));
+        QCOMPARE(QStringList({from->text(), to->text(), count->text()}),
+            QStringList({days.at(0), LocaleFormat::dateToText(firstDay.addDays(45)), "45"}));
     }
 }
 

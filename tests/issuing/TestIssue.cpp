@@ -1,7 +1,9 @@
 #include "ApplicationTestMain.h"
 #include "IssuingFixture.h"
+#include "LocaleTable.h"
 #include "NamedChild.h"
 #include "PrivatePostgres.h"
+#include "ScopedLocale.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -76,6 +78,8 @@ private slots:
     void databaseThatCannotRecordStopsIssueBeforeEmptyCard();
     void encoderAndRowGetTheSameDays();
     void failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation();
+    void encoderAndRowGetTheSameDaysUnderRealLocales_data();
+    void encoderAndRowGetTheSameDaysUnderRealLocales();
     void nameIsCutToFortyCharactersNeverHalfOfOne_data();
     void nameIsCutToFortyCharactersNeverHalfOfOne();
 };
@@ -418,6 +422,42 @@ void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + stored});
     QCOMPARE(fixture.window->state().ImePriimek, stored);
     QCOMPARE(fixture.dialogs.messages().value(0).section(QLatin1Char('\r'), -1), stored);
+}
+
+void TestIssue::encoderAndRowGetTheSameDaysUnderRealLocales_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("locale");
+    if (!LocaleTable::compiledAll(LocaleTable::names()))
+        return;
+    for (const QString &backend : TestDatabase::backends())
+        for (const QString &locale : LocaleTable::names())
+            QTest::newRow(qPrintable(backend + QLatin1Char('/') + locale)) << backend << locale;
+}
+
+void TestIssue::encoderAndRowGetTheSameDaysUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    KIV_TEST_DATABASE(db);
+    // The first day as a caller's `date +%x` writes it; the last far beyond the window of two-digit years.
+    const QDate first(2025, 12, 5);
+    const QDate last(2086, 12, 31);
+    const QString callersFirst = LocaleTable::dateCommand(locale, {first}).value(0);
+    IssuingFixture fixture;
+    fixture.logOn(db);
+    prepare(fixture);
+    const ScopedLocale scoped(locale);
+    namedChild<QLineEdit>(*fixture.window, "eDatumOd")->setText(callersFirst);
+    namedChild<QLineEdit>(*fixture.window, "eDatumDo")->setText(LocaleFormat::dateToText(last));
+
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
+
+    QVERIFY2(fixture.dialogs.errors().isEmpty(), qPrintable(fixture.dialogs.transcript()));
+    const QString fromDay = QString::number(LocaleFormat::dayNumber(first));
+    const QString toDay = QString::number(LocaleFormat::dayNumber(last));
+    QCOMPARE(fixture.encoder->calls(QStringList{"setIssueValidFrom", "setIssueValidTo"}),
+        QStringList({"setIssueValidFrom(" + fromDay + ')', "setIssueValidTo(" + toDay + ')'}));
+    QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-12-05|2086-12-31|8|12|34|Ana Novak"});
 }
 
 KIV_APPLICATION_TEST_MAIN(TestIssue)

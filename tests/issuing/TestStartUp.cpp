@@ -1,8 +1,10 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "LocaleTable.h"
 #include "NamedChild.h"
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
+#include "ScopedLocale.h"
 #include "TestDatabase.h"
 #include "VelorkFile.h"
 #include "data/udm.h"
@@ -123,6 +125,10 @@ private slots:
 
     void commandLineFillsWindowAndLogsOn_data();
     void commandLineFillsWindowAndLogsOn();
+    void dateCommandParametersGiveTheDayCount_data();
+    void dateCommandParametersGiveTheDayCount();
+    void fourDigitYearsKeepTheirCenturyUnderTwoDigitFormats_data();
+    void fourDigitYearsKeepTheirCenturyUnderTwoDigitFormats();
     void laterActivationDoesNothing_data();
     void laterActivationDoesNothing();
     void messagesPendingAtStartUpRunNested();
@@ -236,6 +242,65 @@ void TestStartUp::commandLineFillsWindowAndLogsOn()
     QCOMPARE(DM->GlavniSession->LogonUsername, loggedOn ? settings.fields.username : QString());
     QVERIFY2(!program.window.state().PrviZagon, "the start-up runs once");
     QCOMPARE(loopEnds(), programEnds);
+}
+
+void TestStartUp::dateCommandParametersGiveTheDayCount_data()
+{
+    LocaleTable::addRows();
+}
+
+void TestStartUp::dateCommandParametersGiveTheDayCount()
+{
+    QFETCH(QString, locale);
+    const QDate first(2025, 3, 10);
+    const QDate last(2025, 4, 2);
+    const QStringList parameters = LocaleTable::dateCommand(locale, {first, last});
+    const ScopedLocale scoped(locale);
+    Application::setParameters(QStringList{"5", "12", "34", parameters.value(0), parameters.value(1), "user"});
+    Program program;
+
+    activate();
+
+    const auto *from = program.window.findChild<QLineEdit *>(QStringLiteral("eDatumOd"));
+    const auto *to = program.window.findChild<QLineEdit *>(QStringLiteral("eDatumDo"));
+    QCOMPARE(from->text(), parameters.value(0));
+    QCOMPARE(program.window.findChild<QLineEdit *>(QStringLiteral("eSteviloDni"))->text(), QStringLiteral("23"));
+    TDateTime day = 0;
+    QVERIFY2(LocaleFormat::tryTextToDate(to->text(), day) && LocaleFormat::dateOf(day) == last, qPrintable(to->text()));
+}
+
+void TestStartUp::fourDigitYearsKeepTheirCenturyUnderTwoDigitFormats_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("parameters");
+    // eDatumOd, eDatumDo, eSteviloDni.
+    QTest::addColumn<QStringList>("fields");
+    if (!LocaleTable::compiledAll({"C.UTF-8", "en_GB.UTF-8"}))
+        return;
+
+    QTest::newRow("last day far ahead") << "C.UTF-8" << QStringList{"03/10/25", "12/31/2086"}
+                                        << QStringList{"03/10/25", "12/31/2086", "22576"};
+    QTest::newRow("first day far back") << "C.UTF-8" << QStringList{"1/1/1950", "03/10/25"}
+                                        << QStringList{"1/1/1950", "03/10/25", "27462"};
+    QTest::newRow("day first, last day far ahead")
+        << "en_GB.UTF-8" << QStringList{"10/03/2025", "31/12/2086"} << QStringList{"10/03/2025", "31/12/2086", "22576"};
+}
+
+void TestStartUp::fourDigitYearsKeepTheirCenturyUnderTwoDigitFormats()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, parameters);
+    QFETCH(QStringList, fields);
+    const ScopedLocale scoped(locale);
+    Application::setParameters(QStringList{"5", "12", "34"} + parameters + QStringList{"user"});
+    Program program;
+
+    activate();
+
+    QStringList shown;
+    for (const char *name : {"eDatumOd", "eDatumDo", "eSteviloDni"})
+        shown << program.window.findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+    QCOMPARE(shown, fields);
 }
 
 void TestStartUp::laterActivationDoesNothing_data()

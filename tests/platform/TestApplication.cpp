@@ -4,7 +4,9 @@
 #include "platform/EConvertError.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QIcon>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -37,6 +39,8 @@ private slots:
     void titleIsTheRunningExecutables();
     void parametersAreTheCommandLineAsGivenAndQtDoesNotActOnThem();
     void windowIconIsSet();
+    void standardButtonsSpeakTheLocalesLanguage_data();
+    void standardButtonsSpeakTheLocalesLanguage();
 
     void errorBoxTextAddsFullStopAfterLaterCharacters_data();
     void errorBoxTextAddsFullStopAfterLaterCharacters();
@@ -96,6 +100,35 @@ void TestApplication::windowIconIsSet()
     const QIcon icon = QApplication::windowIcon();
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32)}));
+}
+
+void TestApplication::standardButtonsSpeakTheLocalesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("German") << "de_DE" << true << "Abbrechen";
+    QTest::newRow("Czech") << "cs_CZ" << true << QString::fromUtf8("Zrušit");
+    QTest::newRow("Hungarian") << "hu_HU" << true << QString::fromUtf8("Mégse");
+    QTest::newRow("Slovenian, which Qt has no translation for") << "sl_SI" << false << "Cancel";
+    QTest::newRow("C") << "C" << false << "Cancel";
+}
+
+void TestApplication::standardButtonsSpeakTheLocalesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, translated);
+    QFETCH(QString, cancel);
+
+    QCOMPARE(Application::loadQtTranslations(QLocale(locale)), translated);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    const QString shown = buttons.button(QDialogButtonBox::Cancel)->text();
+    Application::loadQtTranslations(QLocale::c());
+
+    QCOMPARE(shown, cancel);
+    QCOMPARE(
+        QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 void TestApplication::errorBoxTextAddsFullStopAfterLaterCharacters_data()

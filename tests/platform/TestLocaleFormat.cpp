@@ -1,9 +1,16 @@
+#include "LocaleTable.h"
+#include "ScopedEnvironment.h"
+#include "ScopedLocale.h"
 #include "platform/Clock.h"
 #include "platform/EConvertError.h"
 #include "platform/LocaleFormat.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 
 class TestLocaleFormat : public QObject
 {
@@ -16,6 +23,8 @@ private slots:
     void qtFormatMapsLocaleFormats_data();
     void qtFormatMapsLocaleFormats();
     void loadFromEnvironmentReadsTheCLocale();
+    void unavailableLocaleIsNamedWithTheFormatUsed_data();
+    void unavailableLocaleIsNamedWithTheFormatUsed();
 
     void dayNumberCountsFromTheEncoderEpoch_data();
     void dayNumberCountsFromTheEncoderEpoch();
@@ -27,6 +36,12 @@ private slots:
     void textToDateAcceptsDatesInTheFormatsOrder();
     void writtenDatesReadBackAsTheSameDay_data();
     void writtenDatesReadBackAsTheSameDay();
+    void writtenDatesReadBackUnderRealLocales_data();
+    void writtenDatesReadBackUnderRealLocales();
+    void dateCommandTextsReadAsTheirDay_data();
+    void dateCommandTextsReadAsTheirDay();
+    void usualSpellingsReadUnderRealLocales_data();
+    void usualSpellingsReadUnderRealLocales();
     void dateTimeToTextShowsTimeOnlyOffMidnight_data();
     void dateTimeToTextShowsTimeOnlyOffMidnight();
 
@@ -73,6 +88,12 @@ void TestLocaleFormat::qtFormatMapsLocaleFormats_data()
                                         << "yyyy年MM月dd日";
     QTest::newRow("alternative year") << "%d/%m/%Ey"
                                       << "dd/MM/yy";
+    QTest::newRow("unpadded fields") << "%-d.%-m.%Y"
+                                     << "d.M.yyyy";
+    QTest::newRow("other flags and a width") << "%_d.%0m.%^10Y"
+                                             << "dd.MM.yyyy";
+    QTest::newRow("alternative digits") << "%Oy/%Om/%Od"
+                                        << "yy/MM/dd";
     QTest::newRow("24-hour time") << "%H:%M:%S"
                                   << "HH:mm:ss";
     QTest::newRow("12-hour time") << "%I:%M:%S %p"
@@ -109,6 +130,49 @@ void TestLocaleFormat::loadFromEnvironmentReadsTheCLocale()
     QCOMPARE(LocaleFormat::dateTimeToText(QDateTime(QDate(2025, 3, 9), QTime(7, 5, 4))),
         QStringLiteral("03/09/25 07:05:04"));
     QCOMPARE(LocaleFormat::fixedNumber(1.5), QStringLiteral("1.50"));
+}
+
+void TestLocaleFormat::unavailableLocaleIsNamedWithTheFormatUsed_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("written");
+    if (!LocaleTable::compiledAll({"de_DE.UTF-8"}))
+        return;
+
+    QTest::newRow("not generated")
+        << QByteArray("sl_SI.UTF-8") << QByteArray()
+        << "The locale sl_SI.UTF-8 could not be loaded; dates use the format %m/%d/%y instead."
+        << "02/01/25";
+    QTest::newRow("dates from a locale that loads")
+        << QByteArray("sl_SI.UTF-8") << QByteArray("de_DE.UTF-8")
+        << "The locale sl_SI.UTF-8 could not be loaded; dates use the format %d.%m.%Y instead."
+        << "01.02.2025";
+    QTest::newRow("loads") << QByteArray("de_DE.UTF-8") << QByteArray() << QString() << "01.02.2025";
+}
+
+void TestLocaleFormat::unavailableLocaleIsNamedWithTheFormatUsed()
+{
+    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, time);
+    QFETCH(QString, notice);
+    QFETCH(QString, written);
+    // A machine on which only de_DE.UTF-8 is generated.
+    const QTemporaryDir machine;
+    QFile::link(QDir(LocaleTable::path()).filePath(QStringLiteral("de_DE.UTF-8")),
+        QDir(machine.path()).filePath(QStringLiteral("de_DE.UTF-8")));
+    const ScopedEnvironment locPath("LOCPATH", machine.path().toLocal8Bit());
+    const ScopedEnvironment all("LC_ALL", QByteArray());
+    const ScopedEnvironment language("LANG", lang);
+    const ScopedEnvironment dates("LC_TIME", time);
+
+    const QString shown = LocaleFormat::loadFromEnvironment();
+    const QString text = LocaleFormat::dateToText(QDate(2025, 2, 1));
+    std::setlocale(LC_ALL, "C.UTF-8");
+
+    QCOMPARE(shown, notice);
+    QCOMPARE(text, written);
 }
 
 void TestLocaleFormat::dayNumberCountsFromTheEncoderEpoch_data()
@@ -281,6 +345,118 @@ void TestLocaleFormat::writtenDatesReadBackAsTheSameDay()
         QVERIFY2(LocaleFormat::tryTextToDate(text, back) && back == day,
             qPrintable(QStringLiteral("'%1' must read back as the day it was written from").arg(text)));
     }
+}
+
+void TestLocaleFormat::writtenDatesReadBackUnderRealLocales_data()
+{
+    LocaleTable::addRows();
+}
+
+void TestLocaleFormat::writtenDatesReadBackUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    const ScopedLocale scoped(locale);
+    QVERIFY2(scoped.notice().isEmpty(), qPrintable(scoped.notice()));
+    QList<QDate> days;
+    for (QDate day(1975, 1, 1); day.year() < 2075; day = day.addDays(1))
+        days << day;
+    // Beyond the window of two-digit years, and the ends of the calendar.
+    days << QDate(1, 1, 1) << QDate(999, 12, 31) << QDate(1899, 12, 30) << QDate(1900, 3, 1) << QDate(1974, 12, 31)
+         << QDate(2086, 12, 31) << QDate(2125, 6, 15) << QDate(9999, 12, 31);
+    for (const QDate &day : days) {
+        const QString text = LocaleFormat::dateToText(day);
+        TDateTime back = 0;
+        QVERIFY2(LocaleFormat::tryTextToDate(text, back) && LocaleFormat::dateOf(back) == day,
+            qPrintable(QStringLiteral("'%1' (%2) must read back as that day").arg(text, day.toString(Qt::ISODate))));
+    }
+}
+
+void TestLocaleFormat::dateCommandTextsReadAsTheirDay_data()
+{
+    LocaleTable::addRows();
+}
+
+void TestLocaleFormat::dateCommandTextsReadAsTheirDay()
+{
+    QFETCH(QString, locale);
+    const QList<QDate> days = {QDate(2025, 3, 10), QDate(2025, 2, 1), QDate(2024, 2, 29), QDate(2025, 12, 31),
+        QDate(2026, 1, 1), QDate(2000, 10, 9), QDate(2031, 7, 4)};
+    const QStringList texts = LocaleTable::dateCommand(locale, days);
+    QCOMPARE(texts.size(), days.size());
+    const ScopedLocale scoped(locale);
+    QVERIFY2(scoped.notice().isEmpty(), qPrintable(scoped.notice()));
+    for (int i = 0; i < days.size(); ++i) {
+        TDateTime day = 0;
+        QVERIFY2(LocaleFormat::tryTextToDate(texts.at(i), day) && LocaleFormat::dateOf(day) == days.at(i),
+            qPrintable(
+                QStringLiteral("date +%x wrote '%1' for %2").arg(texts.at(i), days.at(i).toString(Qt::ISODate))));
+    }
+}
+
+void TestLocaleFormat::usualSpellingsReadUnderRealLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    if (!LocaleTable::compiledAll(LocaleTable::names()))
+        return;
+
+    const QDate mar10(2025, 3, 10);
+    const QDate none;
+    const auto row = [](const char *locale, const char *text, const QDate &date) {
+        QTest::newRow(qPrintable(QString::fromLatin1(locale) + QLatin1Char(' ') + QString::fromUtf8(text)))
+            << QString::fromLatin1(locale) << QString::fromUtf8(text) << date;
+    };
+    row("sl_SI.UTF-8", "10. 03. 2025", mar10);
+    row("sl_SI.UTF-8", "10.03.2025", mar10);
+    row("sl_SI.UTF-8", "10.3.2025", mar10);
+    row("sl_SI.UTF-8", "10. 3. 2025", mar10);
+    row("sl_SI.UTF-8", "10.3.25", mar10);
+    row("sl_SI.UTF-8", "10 . 3 . 2025", mar10);
+    row("sl_SI.UTF-8", "10 3 2025", none);
+    row("sl_SI.UTF-8", "3/10/2025", none);
+    row("sl_SI.UTF-8", "10.13.2025", none);
+    row("cs_CZ.UTF-8", "10.3.2025", mar10);
+    row("cs_CZ.UTF-8", "10.03.2025", mar10);
+    row("cs_CZ.UTF-8", "d.m.2025", none);
+    row("de_DE.UTF-8", "10.3.25", mar10);
+    row("en_US.UTF-8", "3/10/2025", mar10);
+    row("en_US.UTF-8", "03/10/25", mar10);
+    row("en_GB.UTF-8", "10/3/2025", mar10);
+    row("en_GB.UTF-8", "10/03/25", mar10);
+    row("hu_HU.UTF-8", "2025-3-10", mar10);
+    row("hu_HU.UTF-8", "2025 - 03 - 10", mar10);
+    row("bg_BG.UTF-8", "10.03.2025", mar10);
+    row("bg_BG.UTF-8", " 1.03.2025", QDate(2025, 3, 1));
+    row("ja_JP.UTF-8", "2025年3月10日", mar10);
+    row("ja_JP.UTF-8", "2025年03月10日", mar10);
+    row("fa_IR", "۲۵/۰۳/۱۰", mar10);
+    row("fa_IR", "۲۰۲۵/۳/۱۰", mar10);
+    row("fa_IR", "2025/3/10", mar10);
+    row("C.UTF-8", "03/10/25", mar10);
+    row("C.UTF-8", "3/10/2025", mar10);
+    row("C.UTF-8", "12/31/2086", QDate(2086, 12, 31));
+    row("th_TH.UTF-8", "10/03/2568", mar10);
+    row("ar_SA.UTF-8", "الإثنين 10 مارس 2025", mar10);
+    row("ar_SA.UTF-8", "10 مارس 2025", mar10);
+    row("eu_ES.UTF-8", "2025.eko martxoaren 10a", mar10);
+    row("lzh_TW", "廿廿五年三月十日", mar10);
+    row("is_IS.UTF-8", "10.mar 2025", mar10);
+    row("is_IS.UTF-8", "mán 10. MARS 2025", mar10);
+}
+
+void TestLocaleFormat::usualSpellingsReadUnderRealLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const ScopedLocale scoped(locale);
+
+    TDateTime day = 0;
+    const bool converted = LocaleFormat::tryTextToDate(text, day);
+    QCOMPARE(converted, date.isValid());
+    if (converted)
+        QCOMPARE(LocaleFormat::dateOf(day), date);
 }
 
 void TestLocaleFormat::dateTimeToTextShowsTimeOnlyOffMidnight_data()

@@ -7,17 +7,23 @@
 #include "TestDatabase.h"
 #include "VelorkFile.h"
 #include "XvfbDisplay.h"
+#include "encoder/EncoderBus.h"
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
 
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -187,8 +193,13 @@ private slots:
     void silentServerEndsTheLogonWithinItsBound();
     void parametersThatLookLikeQtOptionsAreTheProgramsOwn_data();
     void parametersThatLookLikeQtOptionsAreTheProgramsOwn();
+    void windowWaitingOnAHungEncoderRepaintsAndTakesNoClick();
 
 private:
+    // Starts the program, the hotel guest's card in the encoder, and waits until its window is shown and it
+    // has logged on.
+    bool startLoggedOn(InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow,
+        const QStringList &parameters = commandLine(6));
     // Starts the program with six parameters and issues to the hotel guest's card with a click on the issue
     // button; returns the box that follows, 0 when none came.
     XvfbDisplay::Window issueThroughTheWindow(InstalledProgram &installed, TestDatabase &db,
@@ -199,12 +210,14 @@ private:
     bool dismiss(InstalledProgram &installed, XvfbDisplay::Window box);
 
     QPoint m_issueButton;
+    QPoint m_loginButton;
 };
 
 void TestProgram::initTestCase()
 {
     LocaleFormat::loadFromEnvironment();
     m_issueButton = centreOf("btnIzdaja");
+    m_loginButton = centreOf("btnLogin");
 }
 
 XvfbDisplay::Window TestProgram::clickIssue(InstalledProgram &installed, XvfbDisplay::Window mainWindow)
@@ -219,24 +232,32 @@ bool TestProgram::dismiss(InstalledProgram &installed, XvfbDisplay::Window box)
     return installed.display.pressKeys(box, QStringLiteral("Return")) && installed.display.waitUntilGone(box);
 }
 
-XvfbDisplay::Window TestProgram::issueThroughTheWindow(
+bool TestProgram::startLoggedOn(
     InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow, const QStringList &parameters)
 {
     if (!installed.install(db))
-        return 0;
+        return false;
     installed.bus.control().insertCard(HotelGuestCard);
     installed.start(parameters);
 
     mainWindow = installed.display.waitForWindow(MainWindowTitle);
     if (!mainWindow) {
         qWarning("no main window; on the screen: %s", qPrintable(installed.display.titles().join(' ')));
-        return 0;
+        return false;
     }
     // The start-up lets window messages through before its logon; a click then would find no connection.
     if (!QTest::qWaitFor([&] { return holdsConnection(db, installed.program.processId()); }, ProgramTimeout)) {
         qWarning("the program did not log on; on the screen: %s", qPrintable(installed.display.titles().join(' ')));
-        return 0;
+        return false;
     }
+    return true;
+}
+
+XvfbDisplay::Window TestProgram::issueThroughTheWindow(
+    InstalledProgram &installed, TestDatabase &db, XvfbDisplay::Window &mainWindow, const QStringList &parameters)
+{
+    if (!startLoggedOn(installed, db, mainWindow, parameters))
+        return 0;
     return clickIssue(installed, mainWindow);
 }
 
@@ -385,7 +406,6 @@ void TestProgram::silentServerEndsTheLogonWithinItsBound()
     QVERIFY2(installed.display.windowsNamed(MainWindowTitle).size() == 1, "the program runs on without a connection");
 }
 
-
 void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn_data()
 {
     QTest::addColumn<QStringList>("parameters");
@@ -410,6 +430,73 @@ void TestProgram::parametersThatLookLikeQtOptionsAreTheProgramsOwn()
     QVERIFY2(
         confirmation, qPrintable("the issue is confirmed; on the screen: " + installed.display.titles().join(' ')));
     QCOMPARE(ncardRows(db.second()), QStringList{"1002|2025-07-01|2025-07-04|17|12|34|"});
+}
+
+void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
+{
+    TestDatabase db(QStringLiteral("sqlite"));
+    InstalledProgram installed;
+    QVERIFY2(installed.failure().isEmpty(), qPrintable(installed.failure()));
+    XvfbDisplay::Window mainWindow = 0;
+    QVERIFY(startLoggedOn(installed, db, mainWindow));
+    const uint service = installed.bus.connection().interface()->servicePid(EncoderBus::ServiceName).value();
+    QVERIFY2(service > 0, "the bus knows the service's process");
+
+    // The bus's monitor shows when the program has sent its reading to the encoder.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+        {QStringLiteral("--address"), installed.bus.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+            QStringLiteral("type='method_call',member='ReadCard'")});
+    const auto monitorShows = [&monitor](const QByteArray &text) {
+        QByteArray seen;
+        return QTest::qWaitFor(
+            [&] {
+                seen += monitor.readAllStandardOutput();
+                return seen.contains(text);
+            },
+            ProgramTimeout);
+    };
+    QVERIFY2(monitorShows("member=NameLost"), "dbus-monitor watches the bus");
+
+    QCOMPARE(::kill(static_cast<pid_t>(service), SIGSTOP), 0);
+    const auto resume = qScopeGuard([service] { ::kill(static_cast<pid_t>(service), SIGCONT); });
+    QVERIFY(installed.display.click(mainWindow, m_issueButton));
+    QVERIFY2(monitorShows("member=ReadCard"), "the issue begins with the reading of the card");
+
+    // What the window shows once it has painted what the click changed.
+    const QRect area = installed.display.area(mainWindow);
+    QDeadlineTimer deadline(ProgramTimeout);
+    QList<quint32> shown = installed.display.pixels(mainWindow, area);
+    for (QList<quint32> before; shown != before && !deadline.hasExpired();) {
+        before = shown;
+        QTest::qWait(200);
+        shown = installed.display.pixels(mainWindow, area);
+    }
+    installed.display.coverBriefly(mainWindow, area);
+    deadline.setRemainingTime(ProgramTimeout);
+    while (installed.display.pixels(mainWindow, area) != shown && !deadline.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(installed.display.pixels(mainWindow, area) == shown,
+        "while the encoder does not answer, the window paints again what another window covered");
+
+    // A click on a button that has its own encoder call.
+    QVERIFY(installed.display.click(mainWindow, m_loginButton));
+    QTest::qWait(500);
+    QCOMPARE(::kill(static_cast<pid_t>(service), SIGCONT), 0);
+    const XvfbDisplay::Window confirmation = installed.display.waitForWindow(BoxTitle);
+    QVERIFY2(confirmation, "once the encoder answers, the issue goes on to its confirmation");
+
+    // The reading goes on with its own calls; the click's handler ran no sooner than the reading's first pause.
+    const QStringList calls = installed.bus.control().calls();
+    QVERIFY2(calls.size() > 2 && calls.at(0).startsWith("ReadCard(") && calls.at(1) == "CardId",
+        qPrintable("no handler ran while the encoder did not answer: " + calls.join(' ')));
+
+    QVERIFY(installed.display.pressKeys(confirmation, QStringLiteral("Return")));
+    QVERIFY(installed.display.waitUntilGone(confirmation));
+    installed.display.requestClose(mainWindow);
+    QVERIFY2(installed.endedWithZero(), "a close request ends the program with exit code 0");
+    monitor.kill();
+    monitor.waitForFinished();
 }
 
 QTEST_MAIN(TestProgram)

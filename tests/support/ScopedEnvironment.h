@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// Sets an environment variable while it lives, then restores what was there before.
+// Sets an environment variable while it lives, or unsets it, then restores what was there before.
 class ScopedEnvironment
 {
 public:
@@ -11,6 +11,12 @@ public:
         : m_name(name), m_previous(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
+    }
+
+    explicit ScopedEnvironment(const char *name)
+        : m_name(name), m_previous(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qunsetenv(name);
     }
 
     ~ScopedEnvironment()

@@ -167,3 +167,58 @@ void XvfbDisplay::requestClose(Window window) const
     XSendEvent(m_display, window, False, NoEventMask, &event);
     XFlush(m_display);
 }
+
+QRect XvfbDisplay::area(Window window) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return {};
+    return QRect(0, 0, attributes.width, attributes.height);
+}
+
+QPoint XvfbDisplay::onScreen(Window window, const QPoint &point) const
+{
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), point.x(), point.y(), &x, &y, &child);
+    return QPoint(x, y);
+}
+
+QList<quint32> XvfbDisplay::pixels(Window window, const QRect &area) const
+{
+    QList<quint32> shown;
+    const QPoint origin = onScreen(window, area.topLeft());
+    XImage *image = XGetImage(m_display, DefaultRootWindow(m_display), origin.x(), origin.y(),
+        static_cast<unsigned int>(area.width()), static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return shown;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            shown.append(static_cast<quint32>(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+    return shown;
+}
+
+void XvfbDisplay::coverBriefly(Window window, const QRect &area) const
+{
+    const QPoint origin = onScreen(window, area.topLeft());
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xff00ff;
+    const ::Window cover = XCreateWindow(m_display, DefaultRootWindow(m_display), origin.x(), origin.y(),
+        static_cast<unsigned int>(area.width()), static_cast<unsigned int>(area.height()), 0, CopyFromParent,
+        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(m_display, cover);
+    XSync(m_display, False);
+    QTest::qWaitFor(
+        [&] { return pixels(window, QRect(area.topLeft(), QSize(1, 1))) == QList<quint32>{0xff00ff}; }, WindowTimeout);
+    XDestroyWindow(m_display, cover);
+    XSync(m_display, False);
+}
+
+bool XvfbDisplay::hasSelectionOwner(const QString &selection) const
+{
+    const Atom name = XInternAtom(m_display, selection.toLatin1().constData(), True);
+    return name != None && XGetSelectionOwner(m_display, name) != None;
+}

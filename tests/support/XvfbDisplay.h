@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -41,10 +42,21 @@ public:
     // Asks the window to close as a window manager's close button does: the WM_DELETE_WINDOW message.
     void requestClose(Window window) const;
 
+    // The window's own rectangle, at 0, 0.
+    QRect area(Window window) const;
+    // What the screen shows of the window in that rectangle, one RGB value a pixel, row by row.
+    QList<quint32> pixels(Window window, const QRect &area) const;
+    // Lays a window of another client over that part of the window and takes it away again, as a person's
+    // other programs do; the window then has to paint that part anew.
+    void coverBriefly(Window window, const QRect &area) const;
+    // Some client owns the selection of that name on this display.
+    bool hasSelectionOwner(const QString &selection) const;
+
 private:
     bool xdotool(const QStringList &arguments) const;
     QString titleOf(Window window) const;
     QList<Window> mappedTopLevels() const;
+    QPoint onScreen(Window window, const QPoint &point) const;
 
     QProcess m_server;
     _XDisplay *m_display = nullptr;

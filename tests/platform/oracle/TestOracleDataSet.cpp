@@ -160,24 +160,29 @@ void TestOracleDataSet::dateAndNullFieldsAsText_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("format");
+    QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("expected");
     for (const QString &backend : TestDatabase::backendsWithOdbc()) {
         QTest::newRow(qPrintable(backend + QStringLiteral("/dd.MM.yyyy")))
-            << backend << QStringLiteral("dd.MM.yyyy") << QStringLiteral("01.05.2024");
+            << backend << QStringLiteral("dd.MM.yyyy") << QDate(2024, 5, 1) << QStringLiteral("01.05.2024");
         QTest::newRow(qPrintable(backend + QStringLiteral("/MM/dd/yy")))
-            << backend << QStringLiteral("MM/dd/yy") << QStringLiteral("05/01/24");
+            << backend << QStringLiteral("MM/dd/yy") << QDate(2024, 5, 1) << QStringLiteral("05/01/24");
+        // Two digits would read back as 1986.
+        QTest::newRow(qPrintable(backend + QStringLiteral("/MM/dd/yy, far-off day")))
+            << backend << QStringLiteral("MM/dd/yy") << QDate(2086, 12, 31) << QStringLiteral("12/31/2086");
     }
 }
 
 void TestOracleDataSet::dateAndNullFieldsAsText()
 {
     QFETCH(QString, format);
+    QFETCH(QDate, day);
     QFETCH(QString, expected);
     KIV_TEST_DATABASE(db);
     LocaleFormat::setShortDateFormat(format);
     Connection connection(db);
 
-    connection.insert(5, QDate(2024, 5, 1), QVariant(), QVariant());
+    connection.insert(5, day, QVariant(), QVariant());
     connection.run(
         QStringLiteral("SELECT STEVILO_ZETONOV, VELJA_OD, VELJA_DO, IME_PRIIMEK  FROM NCARD  WHERE NCARD=5"));
 
@@ -185,7 +190,8 @@ void TestOracleDataSet::dateAndNullFieldsAsText()
     QCOMPARE(connection.dataSet.FieldAsString(QStringLiteral("VELJA_DO")), QString());
     QCOMPARE(connection.dataSet.FieldAsString(QStringLiteral("IME_PRIIMEK")), QString());
     const auto stored = db.rows(QStringLiteral("SELECT VELJA_OD FROM NCARD"));
-    QVERIFY2(stored[0][0].toDate() == QDate(2024, 5, 1), "a bound date is stored as that date, not as a display text");
+    QVERIFY2(stored[0][0].toDate() == day, "a bound date is stored as that date, not as a display text");
+    QCOMPARE(LocaleFormat::dateOf(LocaleFormat::textToDate(expected)), day);
 }
 
 void TestOracleDataSet::momentShowsTimeOnlyOffMidnight_data()
