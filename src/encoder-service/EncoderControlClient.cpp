@@ -1,58 +1,55 @@
 #include "EncoderControlClient.h"
 
+#include "ControlProxy.h"
 #include "encoder/EOleException.h"
 #include "encoder/EncoderBus.h"
 
-#include <QDBusMessage>
-#include <QDBusVariant>
-
 EncoderControlClient::EncoderControlClient(const QDBusConnection &connection, const QString &serviceName)
-    : m_connection(connection), m_serviceName(serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName)
+    : m_proxy(std::make_shared<ControlProxy>(
+        serviceName.isEmpty() ? QString(EncoderBus::ServiceName) : serviceName, EncoderBus::ObjectPath, connection))
 {
 }
 
-QDBusMessage EncoderControlClient::call(const QString &method, const QVariantList &arguments)
+void EncoderControlClient::check(QDBusPendingCall call)
 {
-    QDBusMessage message
-        = QDBusMessage::createMethodCall(m_serviceName, EncoderBus::ObjectPath, EncoderBus::ControlInterface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = m_connection.call(message);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw EOleException::fromError(QDBusError(reply));
-    return reply;
+    call.waitForFinished();
+    if (call.isError())
+        throw EOleException::fromError(call.error());
 }
 
 void EncoderControlClient::insertCard(int number)
 {
-    call("InsertCard", {number});
+    check(m_proxy->InsertCard(number));
 }
 
 void EncoderControlClient::removeCard()
 {
-    call("RemoveCard");
+    check(m_proxy->RemoveCard());
 }
 
 void EncoderControlClient::failNext(const QString &member, const QString &message)
 {
-    call("FailNext", {member, message});
+    check(m_proxy->FailNext(member, message));
 }
 
 void EncoderControlClient::returnNext(const QString &member, const QVariant &value)
 {
-    call("ReturnNext", {member, QVariant::fromValue(QDBusVariant(value))});
+    check(m_proxy->ReturnNext(member, QDBusVariant(value)));
 }
 
 QStringList EncoderControlClient::calls()
 {
-    return call("Calls").arguments().value(0).toStringList();
+    QDBusPendingReply<QStringList> reply = m_proxy->Calls();
+    check(reply);
+    return reply.value();
 }
 
 void EncoderControlClient::clearCalls()
 {
-    call("ClearCalls");
+    check(m_proxy->ClearCalls());
 }
 
 void EncoderControlClient::quit()
 {
-    call("Quit");
+    check(m_proxy->Quit());
 }

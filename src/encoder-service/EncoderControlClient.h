@@ -3,11 +3,13 @@
 #include <QDBusConnection>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
-class QDBusMessage;
+class ControlProxy;
+class QDBusPendingCall;
 
-// Steers the stand-in encoder service through its control interface. Every call throws
-// EOleException when it fails.
+// Steers the stand-in encoder service through its control interface, by the proxy generated from the
+// interface's XML. Every call throws EOleException when it fails.
 class EncoderControlClient
 {
 public:
@@ -20,14 +22,14 @@ public:
     void failNext(const QString &member, const QString &message);
     // The next call of the method or property read returns that value instead of doing its work.
     void returnNext(const QString &member, const QVariant &value);
-    // The encoder calls received, in order: "ReadCard(77,2)", "IssueTokens=108", "CardTokens" for a read.
+    // The latest encoder calls received, in order: "ReadCard(77,2)", "IssueTokens=108", "CardTokens" for a
+    // read; a long one cut and ended with "...".
     QStringList calls();
     void clearCalls();
     void quit();
 
 private:
-    QDBusMessage call(const QString &method, const QVariantList &arguments = {});
+    static void check(QDBusPendingCall call);
 
-    QDBusConnection m_connection;
-    QString m_serviceName;
+    std::shared_ptr<ControlProxy> m_proxy;
 };

@@ -3,6 +3,7 @@
 #include "EncoderService.h"
 #include "StandInEncoder.h"
 #include "encoder/EncoderBus.h"
+#include "encoder/SessionBus.h"
 #include "platform/Exception.h"
 
 #include <QCommandLineParser>
@@ -44,7 +45,7 @@ QString cardsPath(const QCommandLineParser &parser)
 // The shell form: steer the running service and exit.
 int control(const QCommandLineParser &parser)
 {
-    EncoderControlClient client(QDBusConnection::sessionBus());
+    EncoderControlClient client(SessionBus::connect());
     if (parser.isSet("insert"))
         client.insertCard(number(parser, "insert"));
     if (parser.isSet("remove"))
@@ -64,9 +65,7 @@ int serve(const QCommandLineParser &parser)
     if (parser.isSet("card"))
         encoder.insertCard(number(parser, "card"));
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return fail(QStringLiteral("no session bus: %1").arg(bus.lastError().message()));
+    QDBusConnection bus = SessionBus::connect();
     EncoderService service(encoder);
     QObject::connect(&service, &EncoderService::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!bus.registerVirtualObject(EncoderBus::ObjectPath, &service))

@@ -74,6 +74,30 @@ void administer(const QString &sql)
     QSqlDatabase::removeDatabase(name);
 }
 
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error("Cannot write " + path.toStdString());
+}
+
+// unixODBC reads its driver configuration once per process, so one folder (ODBCSYSINI) serves every fixture:
+// PostgreSQL's ODBC driver under the name and library that Debian registers, without the communication log
+// that Debian's entry writes into /tmp.
+void configureOdbcDriver()
+{
+    static QTemporaryDir folder;
+    static bool written = false;
+    if (written)
+        return;
+    if (!folder.isValid())
+        throw std::runtime_error("Cannot create a temporary folder for unixODBC's configuration");
+    writeFile(folder.filePath(QStringLiteral("odbcinst.ini")),
+        QStringLiteral("[PostgreSQL Unicode]\nDriver = psqlodbcw.so\nCommLog = 0\nDebug = 0\n"));
+    qputenv("ODBCSYSINI", folder.path().toLocal8Bit());
+    written = true;
+}
+
 } // namespace
 
 QStringList TestDatabase::backends()
@@ -199,18 +223,15 @@ QString TestDatabase::dataSource() const
     return QStringLiteral("kiv_test_%1").arg(m_id);
 }
 
-// A user data source in the fixture's folder for unixODBC, through PostgreSQL's ODBC driver as the system
-// registered it, to the fixture's database on the harness's socket.
+// A user data source in the fixture's folder (ODBCINI) for the fixture's database on the harness's socket.
 void TestDatabase::writeDataSource()
 {
+    configureOdbcDriver();
     const QString path = m_folder.filePath(QStringLiteral("odbc.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw std::runtime_error("Cannot write " + path.toStdString());
-    file.write(QStringLiteral("[%1]\nDriver = PostgreSQL Unicode\nServername = %2\nPort = %3\nDatabase = %4\n")
-                   .arg(dataSource(), qEnvironmentVariable("KIV_TEST_PG_HOST"),
-                       qEnvironmentVariable("KIV_TEST_PG_PORT"), m_pgDatabase)
-                   .toUtf8());
+    writeFile(path,
+        QStringLiteral("[%1]\nDriver = PostgreSQL Unicode\nServername = %2\nPort = %3\nDatabase = %4\n")
+            .arg(dataSource(), qEnvironmentVariable("KIV_TEST_PG_HOST"), qEnvironmentVariable("KIV_TEST_PG_PORT"),
+                m_pgDatabase));
     m_odbcIni.emplace("ODBCINI", path.toLocal8Bit());
 }
 
