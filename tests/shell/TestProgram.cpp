@@ -472,7 +472,7 @@ void TestProgram::windowWaitingOnAHungEncoderRepaintsAndTakesNoClick()
         QTest::qWait(200);
         shown = installed.display.pixels(mainWindow, area);
     }
-    installed.display.coverBriefly(mainWindow, area);
+    QVERIFY2(installed.display.coverBriefly(mainWindow, area), "another window covers the waiting one");
     deadline.setRemainingTime(ProgramTimeout);
     while (installed.display.pixels(mainWindow, area) != shown && !deadline.hasExpired())
         QTest::qWait(100);

@@ -200,7 +200,7 @@ QList<quint32> XvfbDisplay::pixels(Window window, const QRect &area) const
     return shown;
 }
 
-void XvfbDisplay::coverBriefly(Window window, const QRect &area) const
+bool XvfbDisplay::coverBriefly(Window window, const QRect &area) const
 {
     const QPoint origin = onScreen(window, area.topLeft());
     XSetWindowAttributes attributes{};
@@ -211,10 +211,11 @@ void XvfbDisplay::coverBriefly(Window window, const QRect &area) const
         InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(m_display, cover);
     XSync(m_display, False);
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] { return pixels(window, QRect(area.topLeft(), QSize(1, 1))) == QList<quint32>{0xff00ff}; }, WindowTimeout);
     XDestroyWindow(m_display, cover);
     XSync(m_display, False);
+    return shown;
 }
 
 bool XvfbDisplay::hasSelectionOwner(const QString &selection) const

@@ -47,8 +47,8 @@ public:
     // What the screen shows of the window in that rectangle, one RGB value a pixel, row by row.
     QList<quint32> pixels(Window window, const QRect &area) const;
     // Lays a window of another client over that part of the window and takes it away again, as a person's
-    // other programs do; the window then has to paint that part anew.
-    void coverBriefly(Window window, const QRect &area) const;
+    // other programs do; the window then has to paint that part anew. False when the cover never showed.
+    bool coverBriefly(Window window, const QRect &area) const;
     // Some client owns the selection of that name on this display.
     bool hasSelectionOwner(const QString &selection) const;
 
