@@ -42,6 +42,9 @@ struct FakeCardState
 // An in-process encoder for tests of the order of calls a handler makes. Every call, property reads
 // included, is recorded in order as text: "ReadCard(4242,2)", "setIssueTokens(108)", "setIssueName(Ana)",
 // "CardTokens()". Members are named as in IKIVEncoder ("setIssueTokens", not "IssueTokens").
+// Written out rather than generated from the interface's XML: the compiler checks each override against
+// IKIVEncoder, and the tests set the card's state by field name, which a generated or name-keyed state
+// would no longer check.
 class FakeEncoder : public IKIVEncoder
 {
 public:
