@@ -12,7 +12,8 @@ constexpr WordBool WordFalse = 0;
 using ParentWindow = uint64_t;
 
 // The card encoder's interface, members in their order. Every member raises EOleException when the
-// call fails (the first call also when the connection fails).
+// call fails (the first call also when the connection fails). Declared by hand, apart from the XML that the
+// bus classes are generated from, so that the window and its tests' fake encoder need no D-Bus.
 class IKIVEncoder
 {
 public:
