@@ -108,6 +108,24 @@ qsizetype skipBlanks(const QString &text, qsizetype pos)
     return pos;
 }
 
+// "-" steps the date fields and cannot be typed into them, so where the locale parts two numbers with
+// it, what a person writes instead reads as it: "." or "/", or blanks alone; the same one each time.
+// The blanks before the separator are already skipped at pos.
+bool readDashOrStandIn(const QString &text, qsizetype start, qsizetype &pos, QChar &typed)
+{
+    QChar found = QLatin1Char(' ');
+    if (pos < text.size() && QStringLiteral("-./").contains(text.at(pos)))
+        found = text.at(pos);
+    else if (pos == start)
+        return false;
+    if (!typed.isNull() && typed != found)
+        return false;
+    typed = found;
+    if (found != QLatin1Char(' '))
+        ++pos;
+    return true;
+}
+
 void compilePosix(const QString &format, std::vector<Part> &parts, const DateFormat::Texts &texts)
 {
     for (qsizetype i = 0; i < format.size(); ++i) {
@@ -387,6 +405,10 @@ bool DateFormat::readFrom(const QString &text, std::size_t p, qsizetype pos, Rea
 {
     const qsizetype start = pos;
     pos = skipBlanks(text, pos);
+    // A date typed with full stops for "-" may close with one, as it is written with them.
+    if (p == m_parts.size() && reading.typedSeparator == QLatin1Char('.') && pos < text.size()
+        && text.at(pos) == QLatin1Char('.') && isNumeric(m_parts.back().kind))
+        pos = skipBlanks(text, pos + 1);
     if (p == m_parts.size()) {
         if (pos != text.size() || reading.day < 0 || reading.month < 0)
             return false;
@@ -409,6 +431,9 @@ bool DateFormat::readFrom(const QString &text, std::size_t p, qsizetype pos, Rea
         if (literal.isEmpty()) {
             // Blanks alone keep two numbers apart.
             if (between && pos == start)
+                return false;
+        } else if (between && literal == QLatin1String("-")) {
+            if (!readDashOrStandIn(text, start, pos, reading.typedSeparator))
                 return false;
         } else if (QStringView(text).mid(pos).startsWith(literal, Qt::CaseInsensitive)) {
             pos += literal.size();

@@ -62,6 +62,8 @@ private:
     {
         int day = -1, month = -1, year = -1, shortYear = -1, century = -1;
         bool skippedName = false;
+        // What was typed for the locale's "-" between numbers, itself or a stand-in; a blank for blanks alone.
+        QChar typedSeparator;
     };
 
     QString number(const Part &part, int value, int width) const;

@@ -233,9 +233,9 @@ void TestDateFields::typedDaysAndCountEndAsTypedUnderRealLocales()
     // The program's own texts, and what a caller's `date +%x` writes.
     const QList<QStringList> spellings
         = {{LocaleFormat::dateToText(firstDay), LocaleFormat::dateToText(lastDay)}, fromDate};
-    for (const QStringList &days : spellings) {
-        if (days.join(QString()).contains(QLatin1Char('-')) || days.join(QString()).contains(QLatin1Char('+')))
-            QSKIP("'-' and '+' step the fields and cannot be typed into them");
+    for (const QStringList &written : spellings) {
+        const QStringList days = {LocaleTable::typedSpelling(written.at(0)), LocaleTable::typedSpelling(written.at(1))};
+        QVERIFY2(!days.contains(QString()), qPrintable(written.join(QStringLiteral(", ")) + " cannot be typed"));
         retype(from, days.at(0));
         retype(to, days.at(1));
         QCOMPARE(QStringList({from->text(), to->text(), count->text()}), QStringList({days.at(0), days.at(1), "35"}));

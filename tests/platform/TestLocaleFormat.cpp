@@ -368,6 +368,8 @@ void TestLocaleFormat::writtenDatesReadBackUnderRealLocales()
         TDateTime back = 0;
         QVERIFY2(LocaleFormat::tryTextToDate(text, back) && LocaleFormat::dateOf(back) == day,
             qPrintable(QStringLiteral("'%1' (%2) must read back as that day").arg(text, day.toString(Qt::ISODate))));
+        QVERIFY2(!LocaleTable::typedSpelling(text).isEmpty(),
+            qPrintable(QStringLiteral("'%1' must have a spelling an operator can type").arg(text)));
     }
 }
 
@@ -426,6 +428,13 @@ void TestLocaleFormat::usualSpellingsReadUnderRealLocales_data()
     row("en_GB.UTF-8", "10/03/25", mar10);
     row("hu_HU.UTF-8", "2025-3-10", mar10);
     row("hu_HU.UTF-8", "2025 - 03 - 10", mar10);
+    row("hu_HU.UTF-8", "2025.03.10.", mar10);
+    row("hu_HU.UTF-8", "2025. 03. 10.", mar10);
+    row("hu_HU.UTF-8", "2025. 3. 10", mar10);
+    row("hu_HU.UTF-8", "2025/3/10", mar10);
+    row("hu_HU.UTF-8", "2025 03 10", mar10);
+    row("hu_HU.UTF-8", "10.03.2025", none);
+    row("hu_HU.UTF-8", "2025.03-10", none);
     row("bg_BG.UTF-8", "10.03.2025", mar10);
     row("bg_BG.UTF-8", " 1.03.2025", QDate(2025, 3, 1));
     row("ja_JP.UTF-8", "2025年3月10日", mar10);

@@ -1,5 +1,7 @@
 #include "LocaleTable.h"
 
+#include "platform/LocaleFormat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,4 +160,22 @@ QStringList LocaleTable::dateCommand(const QString &locale, const QList<QDate> &
     if (texts.size() == days.size() + 1 && texts.back().isEmpty())
         texts.removeLast();
     return texts;
+}
+
+QString LocaleTable::typedSpelling(const QString &text)
+{
+    if (text.contains(QLatin1Char('+')))
+        return {};
+    if (!text.contains(QLatin1Char('-')))
+        return text;
+    TDateTime day = 0;
+    if (!LocaleFormat::tryTextToDate(text, day))
+        return {};
+    for (const QChar separator : QStringLiteral("./ ")) {
+        const QString typed = QString(text).replace(QLatin1Char('-'), separator);
+        TDateTime typedDay = 0;
+        if (LocaleFormat::tryTextToDate(typed, typedDay) && typedDay == day)
+            return typed;
+    }
+    return {};
 }
