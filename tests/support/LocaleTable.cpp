@@ -171,8 +171,14 @@ QString LocaleTable::typedSpelling(const QString &text)
     TDateTime day = 0;
     if (!LocaleFormat::tryTextToDate(text, day))
         return {};
-    for (const QChar separator : QStringLiteral("./ ")) {
-        const QString typed = QString(text).replace(QLatin1Char('-'), separator);
+    QStringList candidates;
+    for (const QChar separator : QStringLiteral("./ "))
+        candidates << QString(text).replace(QLatin1Char('-'), separator);
+    // A name written with "-", such as a weekday that may be left out.
+    QStringList words = text.split(QLatin1Char(' '));
+    words.removeIf([](const QString &word) { return word.contains(QLatin1Char('-')); });
+    candidates << words.join(QLatin1Char(' '));
+    for (const QString &typed : candidates) {
         TDateTime typedDay = 0;
         if (LocaleFormat::tryTextToDate(typed, typedDay) && typedDay == day)
             return typed;

@@ -24,7 +24,8 @@ public:
     // What `date +%x` writes for each day under the locale.
     static QStringList dateCommand(const QString &locale, const QList<QDate> &days);
     // A date text as an operator types it into the date fields, where "-" and "+" step the day instead:
-    // the text itself without them, else with "-" replaced by the first of ".", "/" and a blank that
-    // reads as the same day under the current locale; empty when none does.
+    // the text itself without them, else the first that reads as the same day under the current locale
+    // of the text with "-" replaced by ".", "/" or a blank, and the text without its words that hold "-";
+    // empty when none does.
     static QString typedSpelling(const QString &text);
 };
