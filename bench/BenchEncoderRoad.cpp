@@ -48,8 +48,6 @@ void cardOperation(benchmark::State &state, void (TForm_Main::*operation)(QObjec
     TestDatabase database(QStringLiteral("sqlite"));
     BenchWindow bench(database, std::make_unique<TKIVEncoder>(bus.connection()));
     TForm_Main &window = bench.window();
-    // The program's start-up is behind it: showing the window must not start it.
-    window.state().PrviZagon = false;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         skipWithError(state, QStringLiteral("the window was not shown"));

@@ -1,8 +1,10 @@
 #include "BenchMain.h"
 #include "FakeEncoder.h"
+#include "FirstActivation.h"
 #include "NamedChild.h"
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
+#include "StartUpFolder.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
@@ -171,7 +173,18 @@ void timeShraniVTabelo(benchmark::State &state, const QString &backend)
         return;
     RecordingDialogs dialogs;
     TForm_Main window(std::make_unique<FakeEncoder>());
-    window.state().SteviloZetonov = 5;
+    {
+        // The start-up sets the tokens the save reads; it logs on through a data module of its own, away
+        // from the tables' sessions.
+        TDM startUpModule;
+        DM = &startUpModule;
+        const bool startedUp = runFirstActivation(dialogs, StartUpFolder::parameters());
+        DM = nullptr;
+        if (!startedUp) {
+            skipWithError(state, QStringLiteral("the start-up did not run as far as its logon dialog"));
+            return;
+        }
+    }
     const QString from = LocaleFormat::dateToText(Clock::today());
     const QString to = LocaleFormat::dateToText(Clock::today().addDays(3));
     const auto save = [&](const Table &table, int64_t call) {

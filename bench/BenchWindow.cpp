@@ -1,11 +1,11 @@
 #include "BenchWindow.h"
 
+#include "FirstActivation.h"
 #include "NamedChild.h"
+#include "StartUpFolder.h"
 #include "TestDatabase.h"
 #include "data/udm.h"
 #include "issuing/TForm_Main.h"
-#include "platform/Clock.h"
-#include "platform/LocaleFormat.h"
 #include "platform/oracle/TOracleSession.h"
 
 #include <QLineEdit>
@@ -14,14 +14,13 @@ BenchWindow::BenchWindow(TestDatabase &database, std::unique_ptr<IKIVEncoder> en
     : m_window(std::make_unique<TForm_Main>(std::move(encoder)))
 {
     DM = new TDM;
+    // The start-up fills in the tokens and days from the command line; its logon dialog is cancelled, and the
+    // session logs on to the bench's database instead.
+    m_startedUp = runFirstActivation(m_dialogs, StartUpFolder::parameters());
     database.setLogon(*DM->GlavniSession);
     DM->GlavniSession->LogOn();
 
-    TForm_Main &form = *m_window;
-    namedChild<QLineEdit>(form, "eDuvodi")->setText(QStringLiteral("5"));
-    namedChild<QLineEdit>(form, "eDatumOd")->setText(LocaleFormat::dateToText(Clock::today()));
-    namedChild<QLineEdit>(form, "eDatumDo")->setText(LocaleFormat::dateToText(Clock::today().addDays(3)));
-    namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("Ana Novak"));
+    namedChild<QLineEdit>(*m_window, "eIme")->setText(QStringLiteral("Ana Novak"));
 }
 
 // The data module goes first, as at the program's end.
@@ -33,6 +32,8 @@ BenchWindow::~BenchWindow()
 
 QString BenchWindow::unexpectedBoxes() const
 {
+    if (!m_startedUp)
+        return QStringLiteral("the start-up did not run as far as its logon dialog");
     for (const RecordingDialogs::Box &box : m_dialogs.boxes()) {
         if (box.kind != RecordingDialogs::Kind::Message || !box.text.startsWith(QStringLiteral("Kartica ažurirana!")))
             return m_dialogs.transcript();

@@ -74,10 +74,8 @@ public:
     // The interface level: the index of the "Mode:" list, read at each call.
     int32_t UiMode() const;
 
-    // The shared state, for a caller that runs one handler on its own: it sets what an earlier
-    // step would have left and reads what the handler leaves.
+    // The shared state as the handlers left it, for reading.
     const TForm_MainState &state() const { return *this; }
-    TForm_MainState &state() { return *this; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,4 +1,5 @@
 #include "ApplicationTestMain.h"
+#include "FirstActivation.h"
 #include "IssuingFixture.h"
 #include "NamedChild.h"
 #include "platform/HandlerGuard.h"
@@ -15,6 +16,12 @@ const QString From = QStringLiteral("01.02.2025");
 const QString To = QStringLiteral("28.02.2025");
 const int32_t Vessel = 12;
 const int32_t Customer = 34;
+
+// The command line of a start-up with this count of tokens, for the same days, vessel and customer.
+QStringList startUpParameters(int32_t tokens)
+{
+    return {QString::number(tokens), QString::number(Vessel), QString::number(Customer), From, To, "user"};
+}
 
 } // namespace
 
@@ -93,10 +100,10 @@ void TestCardRow::saveInsertsOrUpdatesRowsSeenAtOnce()
     QFETCH(QStringList, expected);
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
+    QVERIFY(runFirstActivation(fixture.dialogs, startUpParameters(entered)));
     fixture.logOn(db);
     NcardRows::seed(db, stored);
 
-    fixture.window->state().SteviloZetonov = entered;
     fixture.window->ShraniVTabelo(4242, count, From, To, Vessel, Customer, name);
 
     QVERIFY2(DM->GlavniSession->Connected(), "the session stays logged on");
@@ -115,10 +122,10 @@ void TestCardRow::negativeCardNumberFindsItsRow()
 {
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
+    QVERIFY(runFirstActivation(fixture.dialogs, startUpParameters(5)));
     fixture.logOn(db);
     NcardRows::seed(db, {QStringLiteral("-5|2024-01-01|2024-01-31|7|1|2|Old"), OtherCard});
 
-    fixture.window->state().SteviloZetonov = 5;
     fixture.window->ShraniVTabelo(-5, 5, From, To, Vessel, Customer, QStringLiteral("Ana"));
     QCOMPARE(NcardRows::read(db), QStringList({"-5|2025-02-01|2025-02-28|5|12|34|Ana", OtherCard}));
 
@@ -155,9 +162,9 @@ void TestCardRow::farOffDaysKeepTheirCenturyUnderTwoDigitYears()
 {
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
+    QVERIFY(runFirstActivation(fixture.dialogs, startUpParameters(5)));
     fixture.logOn(db);
     LocaleFormat::setShortDateFormat(QStringLiteral("MM/dd/yy"));
-    fixture.window->state().SteviloZetonov = 5;
 
     fixture.window->ShraniVTabelo(
         4242, 5, QStringLiteral("01/01/1950"), QStringLiteral("12/31/2086"), Vessel, Customer, QStringLiteral("Ana"));
@@ -223,12 +230,15 @@ void TestCardRow::readShowsRowAndTokensOnCard()
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
     fixture.logOn(db);
+    // An earlier reading of a card with 99 tokens, before the card's row was stored.
+    fixture.encoder->card().CardTokens = 199;
+    fixture.window->BeriPodatkeKartice(4242);
+    QCOMPARE(fixture.window->state().ZetonovNaKartici, 99);
     NcardRows::seed(db, stored);
     TForm_Main &form = *fixture.window;
     for (QLineEdit *field : {namedChild<QLineEdit>(form, "eDatumod2"), namedChild<QLineEdit>(form, "eDatumDo2"),
              namedChild<QLineEdit>(form, "eIme2"), namedChild<QLineEdit>(form, "eDuvodi2")})
         field->setText(QStringLiteral("stale"));
-    fixture.window->state().ZetonovNaKartici = 99;
     fixture.encoder->card().CardTokens = cardTokens;
     if (tokenReadFails)
         fixture.encoder->failNext(QStringLiteral("CardTokens"), QStringLiteral("Encoder gone"));

@@ -1,4 +1,5 @@
 #include "ApplicationTestMain.h"
+#include "FirstActivation.h"
 #include "IssuingFixture.h"
 #include "LocaleTable.h"
 #include "NamedChild.h"
@@ -42,7 +43,8 @@ QString confirmation(const QStringList &lines)
     return lines.join(QLatin1Char('\r'));
 }
 
-// The window as the start-up leaves it for card 4242 holding 3 tokens, vessel 12, customer 34.
+// The window as the start-up leaves it for card 4242 holding 3 tokens, vessel 12, customer 34; the start-up
+// gives no tokens, so that only an issue sets them.
 void prepare(IssuingFixture &fixture)
 {
     Clock::setToday(QDate(2025, 3, 15));
@@ -50,8 +52,7 @@ void prepare(IssuingFixture &fixture)
     card.CardId = 4242;
     card.CardTokens = 103;
     card.IssueValue = 12.5;
-    fixture.window->state().IdPlovila = 12;
-    fixture.window->state().IdKupca = 34;
+    QVERIFY(runFirstActivation(fixture.dialogs, {"0", "12", "34", From, To, "user"}));
     TForm_Main &form = *fixture.window;
     namedChild<QLineEdit>(form, "eDatumOd")->setText(From);
     namedChild<QLineEdit>(form, "eDatumDo")->setText(To);
@@ -184,8 +185,8 @@ void TestIssue::issueWritesCardSavesRowAndConfirms()
     QFETCH(QStringList, rows);
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
-    fixture.logOn(db);
     prepare(fixture);
+    fixture.logOn(db);
     TForm_Main &form = *fixture.window;
     namedChild<QLineEdit>(form, "eDuvodi")->setText(tokens);
     namedChild<QLineEdit>(form, "eDatumOd")->setText(from);
@@ -233,8 +234,8 @@ void TestIssue::failedReadingStopsIssueBeforeEmptyCard()
     QFETCH(QStringList, errors);
     TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
-    fixture.logOn(db);
     prepare(fixture);
+    fixture.logOn(db);
     TForm_Main &form = *fixture.window;
     fixture.encoder->card().CardId = 77;
     fixture.encoder->card().CardTokens = 140;
@@ -265,8 +266,8 @@ void TestIssue::cardIssuedTwiceIsInsertedThenUpdated()
 {
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
-    fixture.logOn(db);
     prepare(fixture);
+    fixture.logOn(db);
     TForm_Main &form = *fixture.window;
     fixture.encoder->card().CardTokens = 100;
     namedChild<QPushButton>(form, "btnIzdaja")->click();
@@ -298,6 +299,7 @@ void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
     std::optional<PrivatePostgres> server;
     std::optional<TestDatabase> db;
     IssuingFixture fixture;
+    prepare(fixture);
     if (database == QLatin1String("server stopped")) {
         if (const QString reason = TestDatabase::unavailableReason(QStringLiteral("postgres")); !reason.isEmpty())
             QSKIP(qPrintable(reason));
@@ -307,7 +309,6 @@ void TestIssue::databaseThatCannotRecordStopsIssueBeforeEmptyCard()
         fixture.logOn(*db);
         QVERIFY2(server->stop(), qPrintable(server->failure()));
     }
-    prepare(fixture);
     namedChild<QComboBox>(*fixture.window, "ComboBox1")->setCurrentIndex(0);
     fixture.encoder->clearCalls();
 
@@ -343,8 +344,8 @@ void TestIssue::encoderAndRowGetTheSameDays()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
-    fixture.logOn(db);
     prepare(fixture);
+    fixture.logOn(db);
     LocaleFormat::setShortDateFormat(QStringLiteral("dd.MM.yy"));
     namedChild<QLineEdit>(*fixture.window, "eDatumDo")->setText(QStringLiteral("28.02.25"));
     namedChild<QLineEdit>(*fixture.window, "eDatumOd")->blockSignals(true);
@@ -363,9 +364,9 @@ void TestIssue::failedSaveAfterIssueShowsStatementThenErrorAndNoConfirmation()
 {
     TestDatabase db(QStringLiteral("sqlite"));
     IssuingFixture fixture;
+    prepare(fixture);
     fixture.logOn(db);
     db.execute(QStringLiteral("DROP TABLE NCARD"));
-    prepare(fixture);
     TForm_Main &form = *fixture.window;
     namedChild<QLineEdit>(form, "eIme")->setText(QStringLiteral("  Ana Novak "));
 
@@ -412,8 +413,8 @@ void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
     QCOMPARE(stored.toUcs4().size(), 40);
     KIV_TEST_DATABASE(db);
     IssuingFixture fixture;
-    fixture.logOn(db);
     prepare(fixture);
+    fixture.logOn(db);
     fixture.window->findChild<QLineEdit *>("eIme")->setText(name);
 
     fixture.window->findChild<QPushButton *>("btnIzdaja")->click();
@@ -444,8 +445,8 @@ void TestIssue::encoderAndRowGetTheSameDaysUnderRealLocales()
     const QDate last(2086, 12, 31);
     const QString callersFirst = LocaleTable::dateCommand(locale, {first}).value(0);
     IssuingFixture fixture;
-    fixture.logOn(db);
     prepare(fixture);
+    fixture.logOn(db);
     const ScopedLocale scoped(locale);
     namedChild<QLineEdit>(*fixture.window, "eDatumOd")->setText(callersFirst);
     namedChild<QLineEdit>(*fixture.window, "eDatumDo")->setText(LocaleFormat::dateToText(last));

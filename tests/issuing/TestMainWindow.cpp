@@ -1,5 +1,7 @@
 #include "ApplicationTestMain.h"
 #include "FakeEncoder.h"
+#include "FirstActivation.h"
+#include "IssuingFixture.h"
 #include "NamedChild.h"
 #include "issuing/TForm_Main.h"
 #include "platform/LocaleFormat.h"
@@ -216,11 +218,14 @@ void TestMainWindow::windowHasFixedSizeWithoutMaximiseButton()
 
 void TestMainWindow::windowIsCentredWhenFirstShown()
 {
-    const std::unique_ptr<TForm_Main> window = newWindow();
-    // The first showing activates the application; the start-up is not what this test looks at.
-    window->state().PrviZagon = false;
+    IssuingFixture fixture;
+    // The first showing activates the application; the start-up is not what this test looks at, so it has
+    // run before.
+    QVERIFY(runFirstActivation(
+        fixture.dialogs, {"5", "12", "34", QStringLiteral("10.03.2025"), QStringLiteral("13.03.2025"), "user"}));
+    TForm_Main *window = fixture.window.get();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     // The window's frame may shift it by no more than the frame's own size.
     const QPoint offset = window->geometry().center() - window->screen()->availableGeometry().center();
     const QSize frame = window->frameGeometry().size() - window->size();
