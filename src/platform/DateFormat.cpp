@@ -62,8 +62,9 @@ DateFormat::Texts localeTexts()
     }
 
     bool isNumber = false;
-    const int eraYear = formatted("%Ey", 2000).toInt(&isNumber);
-    if (isNumber && formatted("%Ey", 2000) != formatted("%y", 2000))
+    const QString era = formatted("%Ey", 2000);
+    const int eraYear = era.toInt(&isNumber);
+    if (isNumber && era != formatted("%y", 2000))
         texts.eraOffset = eraYear - 2000;
     return texts;
 }
