@@ -224,9 +224,9 @@ void TestDateFields::typedDaysAndCountEndAsTypedUnderRealLocales()
     const QStringList fromDate = LocaleTable::dateCommand(locale, {firstDay, lastDay});
     const ScopedLocale scoped(locale);
     TForm_Main window(std::make_unique<FakeEncoder>());
-    auto *from = window.findChild<QLineEdit *>(QStringLiteral("eDatumOd"));
-    auto *to = window.findChild<QLineEdit *>(QStringLiteral("eDatumDo"));
-    auto *count = window.findChild<QLineEdit *>(QStringLiteral("eSteviloDni"));
+    auto *from = namedChild<QLineEdit>(window, "eDatumOd");
+    auto *to = namedChild<QLineEdit>(window, "eDatumDo");
+    auto *count = namedChild<QLineEdit>(window, "eSteviloDni");
     from->setText(LocaleFormat::dateToText(QDate(2025, 3, 10)));
     count->setText(QStringLiteral("6"));
 

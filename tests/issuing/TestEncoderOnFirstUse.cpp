@@ -1,4 +1,5 @@
 #include "ApplicationTestMain.h"
+#include "NamedChild.h"
 #include "PrivateBus.h"
 #include "RecordingDialogs.h"
 #include "ScopedEnvironment.h"
@@ -41,7 +42,7 @@ QString launchedBusSelection()
 
 void clickRefreshTables(TForm_Main &window)
 {
-    window.findChild<QPushButton *>(QStringLiteral("Button3"))->click();
+    namedChild<QPushButton>(window, "Button3")->click();
 }
 
 } // namespace

@@ -415,9 +415,9 @@ void TestIssue::nameIsCutToFortyCharactersNeverHalfOfOne()
     IssuingFixture fixture;
     prepare(fixture);
     fixture.logOn(db);
-    fixture.window->findChild<QLineEdit *>("eIme")->setText(name);
+    namedChild<QLineEdit>(*fixture.window, "eIme")->setText(name);
 
-    fixture.window->findChild<QPushButton *>("btnIzdaja")->click();
+    namedChild<QPushButton>(*fixture.window, "btnIzdaja")->click();
 
     QCOMPARE(fixture.encoder->calls({"setIssueName"}), QStringList{"setIssueName(" + name + ')'});
     QCOMPARE(NcardRows::read(db), QStringList{"4242|2025-02-01|2025-02-28|8|12|34|" + stored});

@@ -261,10 +261,10 @@ void TestStartUp::dateCommandParametersGiveTheDayCount()
 
     activate();
 
-    const auto *from = program.window.findChild<QLineEdit *>(QStringLiteral("eDatumOd"));
-    const auto *to = program.window.findChild<QLineEdit *>(QStringLiteral("eDatumDo"));
+    const auto *from = namedChild<QLineEdit>(program.window, "eDatumOd");
+    const auto *to = namedChild<QLineEdit>(program.window, "eDatumDo");
     QCOMPARE(from->text(), parameters.value(0));
-    QCOMPARE(program.window.findChild<QLineEdit *>(QStringLiteral("eSteviloDni"))->text(), QStringLiteral("23"));
+    QCOMPARE(namedChild<QLineEdit>(program.window, "eSteviloDni")->text(), QStringLiteral("23"));
     TDateTime day = 0;
     QVERIFY2(LocaleFormat::tryTextToDate(to->text(), day) && LocaleFormat::dateOf(day) == last, qPrintable(to->text()));
 }
@@ -299,7 +299,7 @@ void TestStartUp::fourDigitYearsKeepTheirCenturyUnderTwoDigitFormats()
 
     QStringList shown;
     for (const char *name : {"eDatumOd", "eDatumDo", "eSteviloDni"})
-        shown << program.window.findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+        shown << namedChild<QLineEdit>(program.window, name)->text();
     QCOMPARE(shown, fields);
 }
 

@@ -1,4 +1,5 @@
 #include "FakeEncoder.h"
+#include "NamedChild.h"
 #include "NcardTable.h"
 #include "OpenWatch.h"
 #include "PrivateBus.h"
@@ -51,9 +52,7 @@ QPoint centreOf(const char *control)
 {
     TForm_Main window(std::make_unique<FakeEncoder>());
     window.show();
-    const QWidget *widget = window.findChild<QWidget *>(QLatin1String(control));
-    if (!widget)
-        qFatal("the main window has no %s", control);
+    const QWidget *widget = namedChild<QWidget>(window, control);
     return widget->mapTo(&window, widget->rect().center());
 }
 
