@@ -287,25 +287,24 @@ void timeBeriPodatkeKartice(benchmark::State &state, const QString &backend)
 }
 
 // Two seconds a run: the ratios are of medians a few per cent apart, on a machine that others share.
+void twoSecondsByHand(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->UseManualTime()->MinTime(2)->Unit(benchmark::kMicrosecond);
+}
+
 void bothSyncs(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->ArgName("sync")->Arg(Synced)->Arg(Unsynced)->UseManualTime()->MinTime(2)->Unit(benchmark::kMicrosecond);
+    twoSecondsByHand(benchmark->ArgName("sync")->Arg(Synced)->Arg(Unsynced));
 }
 
 } // namespace
 
 BENCHMARK_CAPTURE(timeShraniVTabelo, sqlite, Sqlite)->Name("ShraniVTabelo/sqlite")->Apply(bothSyncs);
-BENCHMARK_CAPTURE(timeBeriPodatkeKartice, sqlite, Sqlite)
-    ->Name("BeriPodatkeKartice/sqlite")
-    ->UseManualTime()
-    ->MinTime(2)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(timeBeriPodatkeKartice, sqlite, Sqlite)->Name("BeriPodatkeKartice/sqlite")->Apply(twoSecondsByHand);
 BENCHMARK_CAPTURE(timeShraniVTabelo, postgres, Postgres)->Name("ShraniVTabelo/postgres")->Apply(bothSyncs);
 BENCHMARK_CAPTURE(timeBeriPodatkeKartice, postgres, Postgres)
     ->Name("BeriPodatkeKartice/postgres")
-    ->UseManualTime()
-    ->MinTime(2)
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(twoSecondsByHand);
 
 int main(int argc, char **argv)
 {
